@@ -1,0 +1,33 @@
+// The loading frame shared by both modules: multi-phase initialisation, one
+// interpreter per process, the process-wide module record and its namespace.
+#pragma once
+
+#include "frame/handle.hpp"
+
+namespace frame {
+
+// What a module adds to the common frame.
+struct ModuleDescription {
+    const char* name;
+    // The module's own exec steps, run after the common preparation; throws PyError.
+    void (*exec_body)(PyObject* module);
+};
+
+// Installs `description` as this module's frame and returns its module definition.
+PyObject* init_module(const ModuleDescription& description);
+
+// The module's namespace dictionary (borrowed), set for the lifetime of a loaded module.
+PyObject* namespace_dict() noexcept;
+
+// The module's name, as given to init_module.
+const char* module_name() noexcept;
+
+// Imports `module` and binds it under `bind_as` (the module itself, or `attribute` of it).
+void import_and_bind(PyObject* module_object, const char* module, const char* bind_as,
+                     const char* attribute = nullptr);
+
+// Creates a plain function from `def` (its __module__ is the module's name, no __self__)
+// and binds it under its name. `def` must outlive the process.
+Ref bind_function(PyObject* module_object, PyMethodDef* def);
+
+}  // namespace frame

@@ -1,0 +1,151 @@
+#include "strategy/rules.hpp"
+
+#include <cmath>
+
+#include "frame/arguments.hpp"
+#include "frame/namespace.hpp"
+#include "strategy/entry.hpp"
+
+namespace strategy::rules {
+namespace {
+
+using frame::check;
+using frame::PyError;
+
+const Num one = Num::of(1), two = Num::of(2), three = Num::of(3);
+
+Num call_by_name(const frame::Name& name, std::initializer_list<Num> arguments) {
+    Ref function = frame::global(name);
+    PyObject* args[2];
+    Ref held[2];
+    std::size_t n = 0;
+    for (const Num& a : arguments) {
+        held[n] = a.to_object();
+        args[n] = held[n].get();
+        ++n;
+    }
+    return Num::take(PyObject_Vectorcall(function.get(), args, n, nullptr));
+}
+
+// A shortfall that no step can cover: the search would never end.
+bool is_positive_infinity(const Num& x) {
+    switch (x.kind()) {
+        case Num::Kind::Int: return false;
+        case Num::Kind::Float: return std::isinf(x.float_value()) && x.float_value() > 0;
+        default: break;
+    }
+    PyObject* o = x.object();
+    if (PyLong_Check(o)) return false;
+    if (PyFloat_Check(o)) return std::isinf(PyFloat_AS_DOUBLE(o)) && PyFloat_AS_DOUBLE(o) > 0;
+    Ref as_float = Ref::steal(PyNumber_Float(o));
+    if (!as_float) {
+        PyErr_Clear();  // not convertible: an exact type, whose search ends
+        return false;
+    }
+    const double d = PyFloat_AS_DOUBLE(as_float.get());
+    return std::isinf(d) && d > 0;
+}
+
+}  // namespace
+
+bool in_middle_column(const Num& result) {
+    static constexpr int middle[] = {2, 5, 8, 11, 17, 20, 26, 29, 32, 35};
+    if (result.is_int()) {
+        for (int m : middle)
+            if (result.int_value() == m) return true;
+        return false;
+    }
+    for (int m : middle)
+        if (eq(result, Num::of(m))) return true;
+    return false;
+}
+
+Num bet_amount_per_step(const Num& step) {
+    if (eq(step, one)) return Num::of(1);
+    if (eq(step, two)) return Num::of(6);
+    if (eq(step, three)) return Num::of(18);
+    return Num::of(18) * (step - three).two_to_the();
+}
+
+Num profit_per_step(const Num& result, const Num& step) {
+    if (eq(step, one)) return Num::of(6);
+    if (eq(step, two)) return Num::of(12);
+    if (eq(step, three)) return in_middle_column(result) ? Num::of(48) : Num::of(30);
+    const bool middle = in_middle_column(result);
+    Num first = (step - two).two_to_the() * Num::of(6);
+    Num second = (step - two).two_to_the() * Num::of(middle ? 18 : 9);
+    return first + second;
+}
+
+Num step_after_conservative(const Num& delta, const Num& base_unit) {
+    Num step = Num::of(1);
+    for (;;) {
+        Num payout = call_profit_per_step(one, step) * base_unit;
+        Num stake = call_bet_amount_per_step(step) * base_unit;
+        Num gain = (payout - stake).round2();
+        Num shortfall = delta.round2();
+        if (!lt(gain, shortfall)) return step;
+        if (step.is_int() && step.int_value() == 1) {
+            if (is_positive_infinity(shortfall)) {
+                PyErr_SetString(PyExc_ValueError,
+                                "step_after_conservative: an infinite shortfall cannot be covered by any step");
+                throw PyError{};
+            }
+            if (le(base_unit, Num::of(0))) {
+                PyErr_SetString(PyExc_ValueError,
+                                "step_after_conservative: the base unit must be positive to cover a "
+                                "positive shortfall");
+                throw PyError{};
+            }
+        }
+        frame::print(payout.to_object().get());
+        frame::print(stake.to_object().get());
+        step = step + one;
+    }
+}
+
+Num call_bet_amount_per_step(const Num& step) {
+    if (holds_own(Function::bet_amount_per_step)) return bet_amount_per_step(step);
+    static const frame::Name name("bet_amount_per_step");
+    return call_by_name(name, {step});
+}
+
+Num call_profit_per_step(const Num& result, const Num& step) {
+    if (holds_own(Function::profit_per_step)) return profit_per_step(result, step);
+    static const frame::Name name("profit_per_step");
+    return call_by_name(name, {result, step});
+}
+
+Num call_step_after_conservative(const Num& delta, const Num& base_unit) {
+    if (holds_own(Function::step_after_conservative)) return step_after_conservative(delta, base_unit);
+    static const frame::Name name("step_after_conservative");
+    return call_by_name(name, {delta, base_unit});
+}
+
+}  // namespace strategy::rules
+
+namespace strategy {
+
+using frame::guarded;
+
+PyObject* bet_amount_per_step(PyObject*, PyObject* step) {
+    return guarded([&] { return rules::bet_amount_per_step(Num::from(step)).to_object(); });
+}
+
+PyObject* profit_per_step(PyObject*, PyObject* args, PyObject* kwargs) {
+    return guarded([&] {
+        static const char* const names[] = {"result", "step"};
+        auto a = frame::bind("profit_per_step", names, args, kwargs);
+        return rules::profit_per_step(Num::from(a[0]), Num::from(a[1])).to_object();
+    });
+}
+
+PyObject* step_after_conservative(PyObject*, PyObject* args, PyObject* kwargs) {
+    return guarded([&] {
+        static const char* const names[] = {"delta", "base_unit"};
+        auto a = frame::bind("step_after_conservative", names, args, kwargs);
+        return rules::step_after_conservative(Num::from(a[0]), Num::from(a[1])).to_object();
+    });
+}
+
+}  // namespace strategy

@@ -1,0 +1,1 @@
+# Types of the Add_strategy_Drifting_Lanterns extension module.
