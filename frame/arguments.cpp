@@ -22,23 +22,7 @@ void bind_arguments(const char* function, const char* const* names, std::size_t 
         fail(PyExc_TypeError, "%s() takes at most %zd argument%s (%zd given)", function, max,
              max == 1 ? "" : "s", nargs + nkwargs);
     }
-    for (Py_ssize_t i = 0; i < max; ++i) {
-        PyObject* value = nullptr;
-        if (nkwargs > 0) {
-            value = PyDict_GetItemString(kwargs, names[i]);
-            if (value != nullptr && i < nargs) {
-                fail(PyExc_TypeError, "argument for %s() given by name ('%s') and position (%zd)",
-                     function, names[i], i + 1);
-            }
-        }
-        if (i < nargs) value = PyTuple_GET_ITEM(args, i);
-        if (value == nullptr) {
-            fail(PyExc_TypeError, "%s() missing required argument '%s' (pos %zd)", function,
-                 names[i], i + 1);
-        }
-        out[i] = value;
-    }
-    // Every parameter is bound; whatever keyword is left names no parameter.
+    // A keyword that names no parameter is the first thing to report.
     if (nkwargs > 0) {
         Py_ssize_t pos = 0;
         PyObject* key;
@@ -54,6 +38,22 @@ void bind_arguments(const char* function, const char* const* names, std::size_t 
                      function);
             }
         }
+    }
+    for (Py_ssize_t i = 0; i < max; ++i) {
+        PyObject* value = nullptr;
+        if (nkwargs > 0) {
+            value = PyDict_GetItemString(kwargs, names[i]);
+            if (value != nullptr && i < nargs) {
+                fail(PyExc_TypeError, "argument for %s() given by name ('%s') and position (%zd)",
+                     function, names[i], i + 1);
+            }
+        }
+        if (i < nargs) value = PyTuple_GET_ITEM(args, i);
+        if (value == nullptr) {
+            fail(PyExc_TypeError, "%s() missing required argument '%s' (pos %zd)", function,
+                 names[i], i + 1);
+        }
+        out[i] = value;
     }
 }
 
