@@ -14,7 +14,7 @@ namespace {
 
 void bind_arguments(const char* function, const char* const* names, std::size_t count,
                     PyObject* args, PyObject* kwargs, PyObject** out) {
-    const Py_ssize_t max = static_cast<Py_ssize_t>(count);
+    const auto max = static_cast<Py_ssize_t>(count);
     const Py_ssize_t nargs = PyTuple_GET_SIZE(args);
     const Py_ssize_t nkwargs = kwargs == nullptr ? 0 : PyDict_GET_SIZE(kwargs);
 
@@ -25,8 +25,8 @@ void bind_arguments(const char* function, const char* const* names, std::size_t 
     // A keyword that names no parameter is the first thing to report.
     if (nkwargs > 0) {
         Py_ssize_t pos = 0;
-        PyObject* key;
-        PyObject* value;
+        PyObject* key = nullptr;
+        PyObject* value = nullptr;
         while (PyDict_Next(kwargs, &pos, &key, &value)) {
             if (!PyUnicode_Check(key)) fail(PyExc_TypeError, "keywords must be strings");
             bool known = false;

@@ -17,6 +17,7 @@ void bind_arguments(const char* function, const char* const* names, std::size_t 
 template <std::size_t N>
 struct Arguments {
     std::array<PyObject*, N> values{};
+    // cppcheck-suppress CastIntegerToAddressAtReturn ; it does not see the array's element type
     PyObject* operator[](std::size_t i) const { return values[i]; }
 };
 

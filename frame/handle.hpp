@@ -23,8 +23,9 @@ inline int check(int rc) {
     return rc;
 }
 
-// A strong reference, released on destruction.
-class Ref {
+// A strong reference, released on destruction. The by-value assignment serves copying and
+// moving alike.
+class Ref {  // NOLINT(cppcoreguidelines-special-member-functions)
 public:
     Ref() noexcept = default;
     // Takes ownership of a new reference.

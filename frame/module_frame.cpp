@@ -91,7 +91,7 @@ int exec_slot(PyObject* module) {
         Ref name = Ref::take(PyUnicode_FromString(g_description->name));
         if (!check(PyDict_Contains(modules, name.get()))) {
             check(PyDict_SetItem(modules, name.get(), module));
-            registered_here = true;
+            registered_here = true;  // NOLINT(clang-analyzer-deadcode.DeadStores): read on the error path
         }
         watch_namespace(g_namespace);
         g_description->exec_body(module);

@@ -21,7 +21,7 @@ std::uint64_t namespace_epoch() noexcept;
 // An interned name, made once and kept for the process.
 class Name {
 public:
-    explicit constexpr Name(const char* text) : text_(text) {}
+    explicit constexpr Name(const char* text) noexcept : text_(text) {}
     PyObject* get() const;  // borrowed, interned; throws PyError on failure
     const char* text() const { return text_; }
 
@@ -38,7 +38,7 @@ Ref global(const Name& name);
 // refreshed only when the namespace has changed.
 class OwnBinding {
 public:
-    explicit constexpr OwnBinding(const char* name) : name_(name) {}
+    explicit constexpr OwnBinding(const char* name) noexcept : name_(name) {}
     // Takes the reference `own`, keeping it for the process.
     void set_own(PyObject* own) noexcept {
         Py_XSETREF(own_, own);

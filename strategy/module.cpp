@@ -10,7 +10,7 @@ namespace {
 constexpr int keywords = METH_VARARGS | METH_KEYWORDS;
 
 template <class F>
-PyCFunction entry(F f) {
+PyCFunction entry(F f) noexcept {
     return reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(f));
 }
 

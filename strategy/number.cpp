@@ -68,7 +68,7 @@ bool compare_objects(const Num& a, const Num& b, int op) {
 
 bool compare(const Num& a, const Num& b, int op) {
     using K = Num::Kind;
-    int c;  // -1, 0, 1, or 2 for unordered
+    int c = 0;  // -1, 0, 1, or 2 for unordered
     if (a.kind() == K::Int && b.kind() == K::Int) {
         c = a.int_value() < b.int_value() ? -1 : a.int_value() > b.int_value() ? 1 : 0;
     } else if (a.kind() == K::Float && b.kind() == K::Float) {
@@ -134,7 +134,7 @@ Ref Num::to_object() const {
 Num operator+(const Num& a, const Num& b) {
     using K = Num::Kind;
     if (a.kind_ == K::Int && b.kind_ == K::Int) {
-        std::int64_t r;
+        std::int64_t r = 0;
         if (!add_overflows(a.i_, b.i_, &r)) return Num(r);
     } else if (a.kind_ == K::Float && b.kind_ == K::Float) {
         return Num(a.d_ + b.d_);
@@ -149,7 +149,7 @@ Num operator+(const Num& a, const Num& b) {
 Num operator-(const Num& a, const Num& b) {
     using K = Num::Kind;
     if (a.kind_ == K::Int && b.kind_ == K::Int) {
-        std::int64_t r;
+        std::int64_t r = 0;
         if (!sub_overflows(a.i_, b.i_, &r)) return Num(r);
     } else if (a.kind_ == K::Float && b.kind_ == K::Float) {
         return Num(a.d_ - b.d_);
@@ -164,7 +164,7 @@ Num operator-(const Num& a, const Num& b) {
 Num operator*(const Num& a, const Num& b) {
     using K = Num::Kind;
     if (a.kind_ == K::Int && b.kind_ == K::Int) {
-        std::int64_t r;
+        std::int64_t r = 0;
         if (!mul_overflows(a.i_, b.i_, &r)) return Num(r);
     } else if (a.kind_ == K::Float && b.kind_ == K::Float) {
         return Num(a.d_ * b.d_);

@@ -15,7 +15,9 @@ class Num {
 public:
     enum class Kind : std::uint8_t { Int, Float, Object };
 
-    Num() noexcept : kind_(Kind::Int), i_(0) {}
+    // Each constructor sets the one member of the union that its kind reads (clang-tidy 14
+    // wants every member of an anonymous union set: NOLINT below).
+    Num() noexcept : kind_(Kind::Int), i_(0) {}  // NOLINT(cppcoreguidelines-pro-type-member-init)
     static Num of(std::int64_t v) noexcept { return Num(v); }
     static Num of_double(double v) noexcept { return Num(v); }
     // The value of a Python object (borrowed). Exact ints and floats (and bools, which
@@ -52,9 +54,11 @@ public:
     Num two_to_the() const;
 
 private:
+    // NOLINTBEGIN(cppcoreguidelines-pro-type-member-init)
     explicit Num(std::int64_t v) noexcept : kind_(Kind::Int), i_(v) {}
     explicit Num(double v) noexcept : kind_(Kind::Float), d_(v) {}
     explicit Num(Ref o) noexcept : kind_(Kind::Object), i_(0), o_(std::move(o)) {}
+    // NOLINTEND(cppcoreguidelines-pro-type-member-init)
 
     Kind kind_;
     union {

@@ -9,7 +9,6 @@
 namespace strategy::rules {
 namespace {
 
-using frame::check;
 using frame::PyError;
 
 const Num one = Num::of(1), two = Num::of(2), three = Num::of(3);

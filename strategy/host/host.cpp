@@ -7,7 +7,6 @@
 namespace strategy::host {
 namespace {
 
-using frame::check;
 using frame::Name;
 
 const Name Rotaplay("Rotaplay"), Live_Graph("Live_Graph"), Percentages("Percentages");

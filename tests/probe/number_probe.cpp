@@ -38,17 +38,20 @@ PyObject* kind(PyObject*, PyObject* x) {
     return frame::guarded([&] { return frame::Ref::take(PyLong_FromLong(static_cast<long>(Num::from(x).kind()))); });
 }
 
-#define FAST(name, f) {name, reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(f)), METH_FASTCALL, nullptr}
+PyMethodDef fast(const char* name, PyObject* (*f)(PyObject*, PyObject* const*, Py_ssize_t)) noexcept {
+    return {name, reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(f)), METH_FASTCALL, nullptr};
+}
+
 PyMethodDef methods[] = {
-    FAST("add", binary<add>),
-    FAST("sub", binary<sub>),
-    FAST("mul", binary<mul>),
-    FAST("lt", comparison<strategy::lt>),
-    FAST("le", comparison<strategy::le>),
-    FAST("gt", comparison<strategy::gt>),
-    FAST("ge", comparison<strategy::ge>),
-    FAST("eq", comparison<strategy::eq>),
-    FAST("ne", comparison<strategy::ne>),
+    fast("add", binary<add>),
+    fast("sub", binary<sub>),
+    fast("mul", binary<mul>),
+    fast("lt", comparison<strategy::lt>),
+    fast("le", comparison<strategy::le>),
+    fast("gt", comparison<strategy::gt>),
+    fast("ge", comparison<strategy::ge>),
+    fast("eq", comparison<strategy::eq>),
+    fast("ne", comparison<strategy::ne>),
     {"round2", round2, METH_O, nullptr},
     {"pow2", pow2, METH_O, nullptr},
     {"kind", kind, METH_O, nullptr},
@@ -60,4 +63,6 @@ PyModuleDef definition = {PyModuleDef_HEAD_INIT, "_drifting_lanterns_number_prob
 
 }  // namespace
 
+// The interpreter derives the name from the module's (which starts with an underscore).
+// NOLINTNEXTLINE(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
 PyMODINIT_FUNC PyInit__drifting_lanterns_number_probe() { return PyModuleDef_Init(&definition); }
