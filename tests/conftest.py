@@ -34,3 +34,15 @@ def run_python(code, *, env=None, cwd=None):
     environment.update(env or {})
     return subprocess.run([sys.executable, "-c", code], capture_output=True, text=True,
                           env=environment, cwd=cwd, timeout=120)
+
+
+# Counts of the fuzzing tests (test_fuzz.py), reported at the end of the run.
+FUZZ_STATS = {"calls": 0, "returned": 0, "raised": 0, "functions": set()}
+
+
+def pytest_terminal_summary(terminalreporter):
+    if FUZZ_STATS["calls"]:
+        terminalreporter.write_line(
+            f"fuzzing: {FUZZ_STATS['calls']} calls of {len(FUZZ_STATS['functions'])} functions "
+            f"with arbitrary arguments ({FUZZ_STATS['returned']} returned, "
+            f"{FUZZ_STATS['raised']} raised an exception), no crash")

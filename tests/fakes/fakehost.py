@@ -7,12 +7,20 @@ were at the time of the call. What a call answers comes from `script[name]`:
   - a callable: called with the arguments;
   - anything else: returned as it is.
 Names without a script answer from DEFAULTS.
+
+`limit`, when set to a number, is how many calls the host answers in all: every call after
+that raises `Exhausted` (logged first), which bounds games whose answers never end them.
 """
 import random
 
 log = []
 script = {}
 rng = random.Random(0)
+limit = None
+
+
+class Exhausted(Exception):
+    """Raised by every call past `limit`."""
 
 
 class seq:
@@ -36,9 +44,11 @@ DEFAULTS = {
 
 
 def reset(seed=0):
+    global limit
     log.clear()
     script.clear()
     rng.seed(seed)
+    limit = None
 
 
 def calls(name=None):
@@ -48,6 +58,8 @@ def calls(name=None):
 
 def answer(name, *args, **kwargs):
     log.append((name, tuple(list(a) if type(a) is list else a for a in args), kwargs))
+    if limit is not None and len(log) > limit:
+        raise Exhausted(f"the host answered {limit} calls")
     value = script[name] if name in script else DEFAULTS.get(name)
     if isinstance(value, seq):
         value = value.next()
