@@ -18,7 +18,8 @@ bool keeps_playing(const Game& game) {
 
 const char* outcome(const Game& game) {
     if (ge(game.balance, game.initial_balance + game.goal)) return "Won";
-    if (lt(game.balance, game.initial_balance - game.max_loss + game.bet_amount.round2()) &&
+    const Num loss_limit = game.initial_balance - game.max_loss;
+    if (lt(game.balance, loss_limit + game.bet_amount.round2()) &&
         ne(game.balance, game.initial_balance)) {
         return "Lost";
     }

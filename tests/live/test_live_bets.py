@@ -3,8 +3,8 @@ doubles and the debit, as the host sees them."""
 import fakehost
 import pytest
 
-from conftest import (CASINO, CURRENCY, HIGH, HIGH_SQUARES, LOW, LOW_SQUARES, TABLE, VERSION,
-                      bet_phase, call, clicks, nap, six)
+from live_game import (CASINO, CURRENCY, HIGH, HIGH_SQUARES, LOW, LOW_SQUARES, TABLE, VERSION,
+                       bet_phase, call, clicks, nap, six)
 
 
 def breakdown(base_unit, casino=CASINO):

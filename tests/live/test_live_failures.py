@@ -8,7 +8,7 @@ import fakehost
 import pytest
 
 import Live_Graph
-from conftest import StopGame
+from live_game import StopGame
 
 END_CALLS = {"save_balance", "save_data", "send_email", "run"}
 # Stakes 1, 6, 18 and 36 fit the table's limit of 36, the next one of 72 does not.

@@ -1,13 +1,10 @@
 """Whole games: the set-up, the loop's stop tests, the outcome, the records, the report and
 the window, as the host sees them."""
-import json
-
 import fakehost
 import pytest
 
-import Drifting_Lanterns as dl
-from conftest import (CASINO, CURRENCY, DEFAULT_SENDER, HIGH, HIGH_SQUARES, TABLE, TO_ADDR,
-                      VERSION, bets, call, clicks, nap, six)
+from live_game import (CASINO, CURRENCY, DEFAULT_SENDER, HIGH, HIGH_SQUARES, TABLE, TO_ADDR,
+                       VERSION, call, clicks, nap, six)
 
 NAME = "Drifting Lanterns"
 WINDOW_CALLS = {"LiveGraph", "update_graph", "keep_alive", "run"}

@@ -6,7 +6,7 @@ import fakehost
 import pytest
 
 import Drifting_Lanterns as dl
-from conftest import CASINO, DEFAULT_SENDER, TABLE, StopGame, call, nap
+from live_game import CASINO, DEFAULT_SENDER, TABLE, StopGame, call, nap
 
 FORM = {"Drifting_Lanterns_option": "DL NO FTW", "option_menu_mode": "Conservative", "other": 1}
 # With "DL NO FTW" a loss at step 3 on the low side turns to the high side, where 25 wins
