@@ -80,16 +80,9 @@ class Game:
                     number=["DL FTW", "Normal"], to_addr=TO_ADDR, version=VERSION,
                     liveStats=True)
 
-    def __init__(self, monkeypatch):
-        self.monkeypatch = monkeypatch
-
     @property
     def log(self):
         return fakehost.log
-
-    @property
-    def script(self):
-        return fakehost.script
 
     def play(self, results=None, **arguments):
         """Plays one game; `results` are the winning numbers, after which StopGame is raised."""
@@ -127,5 +120,5 @@ def game(monkeypatch):
     monkeypatch.delenv("DRIFTING_LANTERNS_FROM_ADDR", raising=False)
     fakehost.script["time"] = fakehost.seq(1000.0, 1125.9)
     fakehost.script["today"] = datetime.datetime(2024, 3, 5, 23, 59, 59)
-    yield Game(monkeypatch)
+    yield Game()
     fakehost.reset()

@@ -1,4 +1,4 @@
-"""One live game written out in Python, step by step as the play is described, against the
+"""One live game written out in Python, step by step as the play goes, against the
 same host modules, clock and rules: the oracle of the differential test. The settings come
 from `number` (the saved form has its own tests)."""
 NAME = "Drifting Lanterns"
