@@ -3,7 +3,7 @@ import textwrap
 
 import pytest
 
-from conftest import run_python
+from fresh_interpreter import run_python
 
 NAMESPACE = ["Rotaplay", "Live_Graph", "time", "datetime", "os", "json", "Percentages",
              "read_data_from_file", "process_data", "bet_amount_per_step",
