@@ -3,6 +3,8 @@ import os
 import stat
 
 import pytest
+from hypothesis import HealthCheck, given, settings
+from hypothesis import strategies as st
 
 from installer_support import import_installer, platform_text
 
@@ -190,3 +192,37 @@ def test_permission_bits_and_links_are_kept(tmp_path, write):
     assert path.read_bytes() == platform_text("X\nS\n")
     assert stat.S_IMODE(path.stat().st_mode) == 0o640
     assert sorted(os.listdir(tmp_path)) == ["link.html", "page.html"]
+
+
+def model(content: str, snippet: str, anchor: str, function) -> str | None:
+    """The insertion as the installer is meant to do it, on the decoded text; None when the
+    anchor is in no line."""
+    text = content.replace("\r\n", "\n").replace("\r", "\n")
+    lines = text.splitlines(keepends=True)
+    copied = {LINE: 0, TWO: 1, THREE: 3}[function]
+    for i, line in enumerate(lines):
+        if anchor in line:
+            head = line.rstrip("\n") if function is LINE else line
+            ahead = lines[i + 1:i + 1 + copied] if i + copied < len(lines) else []
+            return "".join(lines[:i] + [head] + ahead + [snippet] + lines[i + 1:])
+    return None
+
+
+@settings(max_examples=300, deadline=None, suppress_health_check=[HealthCheck.function_scoped_fixture])
+@given(
+    content=st.text(alphabet="aX \r\n", max_size=40),
+    snippet=st.text(alphabet="S\n", max_size=4),
+    anchor=st.sampled_from(["X", "aX", "X ", " ", "", "X\n", "XX"]),
+    function=st.sampled_from(FUNCTIONS),
+)
+def test_agrees_with_model(content, snippet, anchor, function, tmp_path, capsys):
+    path = tmp_path / "page.html"
+    path.write_bytes(content.encode())
+    function(str(path), snippet, anchor)
+    result = model(content, snippet, anchor, function)
+    if result is None:
+        assert path.read_bytes() == content.encode()
+        assert capsys.readouterr().out == NOT_FOUND.format(anchor) + "\n"
+    else:
+        assert path.read_bytes() == platform_text(result)
+        assert printed(capsys) == []

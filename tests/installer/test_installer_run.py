@@ -1,6 +1,8 @@
 """The installer's run at import, on copies of the sample front end, each in a new process."""
 import os
 import shutil
+import subprocess
+import sys
 
 from installer_support import FRONTEND, expected, platform_text, run_import
 
@@ -105,3 +107,26 @@ def test_only_first_anchor_missing(host):
     assert page.read_bytes() == page_without_entry.encode()
     assert (host / "scripts.js").read_bytes() == expected("patched_scripts.js")
 
+
+
+def test_a_failed_run_can_be_retried(host):
+    script = """
+import sys
+sys._MEIPASS = None  # a self-unpacking host that names no folder
+try:
+    import Add_strategy_Drifting_Lanterns
+except TypeError as error:
+    print("failed:", error)
+assert "Add_strategy_Drifting_Lanterns" not in sys.modules
+del sys._MEIPASS
+import Add_strategy_Drifting_Lanterns as m
+print(m.base_path)
+"""
+    env = dict(os.environ, PYTHONPATH=str(host))
+    done = subprocess.run([sys.executable, "-c", script], env=env, cwd=host,
+                          capture_output=True, text=True, timeout=60)
+    assert done.returncode == 0, done.stderr
+    lines = done.stdout.splitlines()
+    assert lines[0].startswith("failed: ") and lines[1:] == [str(host)]
+    assert (host / "index.html").read_bytes() == expected("patched_index.html")
+    assert (host / "scripts.js").read_bytes() == expected("patched_scripts.js")
