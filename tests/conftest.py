@@ -25,24 +25,12 @@ def dl():
     return Drifting_Lanterns
 
 
-def run_python(code, *, env=None, cwd=None):
-    """Runs `code` in a fresh interpreter with the fake host on the path."""
-    import subprocess
-
-    environment = dict(os.environ)
-    environment["PYTHONPATH"] = os.pathsep.join(filter(None, [FAKES, environment.get("PYTHONPATH")]))
-    environment.update(env or {})
-    return subprocess.run([sys.executable, "-c", code], capture_output=True, text=True,
-                          env=environment, cwd=cwd, timeout=120)
-
-
-# Counts of the fuzzing tests (test_fuzz.py), reported at the end of the run.
-FUZZ_STATS = {"calls": 0, "returned": 0, "raised": 0, "functions": set()}
-
-
 def pytest_terminal_summary(terminalreporter):
-    if FUZZ_STATS["calls"]:
+    """The count of the fuzzing tests (test_fuzz.py), when they ran."""
+    oddities = sys.modules.get("oddities")
+    if oddities is not None and oddities.FUZZ_STATS["calls"]:
+        stats = oddities.FUZZ_STATS
         terminalreporter.write_line(
-            f"fuzzing: {FUZZ_STATS['calls']} calls of {len(FUZZ_STATS['functions'])} functions "
-            f"with arbitrary arguments ({FUZZ_STATS['returned']} returned, "
-            f"{FUZZ_STATS['raised']} raised an exception), no crash")
+            f"fuzzing: {stats['calls']} calls of {len(stats['functions'])} functions with arbitrary "
+            f"arguments ({stats['returned']} returned, {stats['raised']} raised an exception), "
+            "no crash")

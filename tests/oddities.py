@@ -39,6 +39,10 @@ HOST_OPERATIONS = ["max_bets", "is_light", "mute", "speak_message", "can_I_bet",
                    "spin_wheel"]
 
 
+# Counts of the fuzzing calls, reported at the end of the run (conftest.py).
+FUZZ_STATS = {"calls": 0, "returned": 0, "raised": 0, "functions": set()}
+
+
 def module_functions(module):
     """The names of the module's own functions, as its namespace holds them."""
     return [name for name, value in vars(module).items()

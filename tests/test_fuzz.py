@@ -18,8 +18,7 @@ from hypothesis import HealthCheck, given, settings
 from hypothesis import strategies as st
 
 import fakehost
-from conftest import FUZZ_STATS
-from oddities import (HOST_OPERATIONS, INSTALLER_PARAMETERS, ONE_ARGUMENT, RAISED,
+from oddities import (FUZZ_STATS, HOST_OPERATIONS, INSTALLER_PARAMETERS, ONE_ARGUMENT, RAISED,
                       STRATEGY_PARAMETERS, FakeTime, bound, calls, module_functions, odd_objects)
 
 EXAMPLES = int(os.environ.get("DL_FUZZ_EXAMPLES", 600))

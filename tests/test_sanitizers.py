@@ -5,7 +5,7 @@ import textwrap
 
 import pytest
 
-from conftest import run_python
+from fresh_interpreter import run_python
 
 pytestmark = pytest.mark.skipif(not os.environ.get("DL_SANITIZED"),
                                 reason="only in the sanitized run (./dev test --sanitize)")

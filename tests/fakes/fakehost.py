@@ -6,7 +6,9 @@ were at the time of the call. What a call answers comes from `script[name]`:
   - an exception instance: raised;
   - a callable: called with the arguments;
   - anything else: returned as it is.
-Names without a script answer from DEFAULTS.
+Names without a script answer from DEFAULTS. When `before_answer` is set, it is called with
+(index, name, args, kwargs) after the call is logged (index is its position in `log`), and what
+it raises, the call raises.
 
 `limit`, when set to a number, is how many calls the host answers in all: every call after
 that raises `Exhausted` (logged first), which bounds games whose answers never end them.
@@ -15,6 +17,7 @@ import random
 
 log = []
 script = {}
+before_answer = None
 rng = random.Random(0)
 limit = None
 
@@ -44,7 +47,9 @@ DEFAULTS = {
 
 
 def reset(seed=0):
-    global limit
+    global before_answer, limit
+    before_answer = None
+    limit = None
     log.clear()
     script.clear()
     rng.seed(seed)
@@ -60,6 +65,8 @@ def answer(name, *args, **kwargs):
     log.append((name, tuple(list(a) if type(a) is list else a for a in args), kwargs))
     if limit is not None and len(log) > limit:
         raise Exhausted(f"the host answered {limit} calls")
+    if before_answer is not None:
+        before_answer(len(log) - 1, name, args, kwargs)
     value = script[name] if name in script else DEFAULTS.get(name)
     if isinstance(value, seq):
         value = value.next()
