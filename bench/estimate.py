@@ -169,8 +169,8 @@ def resident_kib():
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--repeat", type=int, default=5, help="timings per figure; the best counts")
-    parser.add_argument("--peer-repeat", type=int, default=2, help="timings of the slow peer")
+    parser.add_argument("--repeat", type=int, default=11, help="timings per figure; the best counts")
+    parser.add_argument("--peer-repeat", type=int, default=3, help="timings of the slow peer")
     args = parser.parse_args()
     saved = Percentages.spin_wheel
     failures = []
@@ -185,9 +185,12 @@ def main():
                                     f"peer {peer_result}% in {peer_spins} spins")
                     continue
                 limit = ours_time = float("inf")
-                for _ in range(args.repeat):  # interleaved, so drifts of the machine hit both
+                for round_ in range(args.repeat):  # interleaved, so drifts of the machine hit both
+                    if round_ % 2:
+                        ours_time = min(ours_time, time_estimate(ours, make_source, amounts))
                     limit = min(limit, time_limit(make_source, ours_spins))
-                    ours_time = min(ours_time, time_estimate(ours, make_source, amounts))
+                    if not round_ % 2:
+                        ours_time = min(ours_time, time_estimate(ours, make_source, amounts))
                 peer_time = min(time_estimate(peer, make_source, amounts) for _ in range(args.peer_repeat))
                 own_ns = (ours_time - limit) / ours_spins * 1e9
                 print(f"  {label}: {ours_result}% in {ours_spins} spins (peer agrees)")

@@ -31,7 +31,8 @@ def _equals_one_of(result, first, last):
 
 
 def simulator(spin_wheel, base_unit, initial_balance, goal, max_loss,
-              profit=profit_per_step, stake=bet_amount_per_step):
+              profit=profit_per_step, stake=bet_amount_per_step, balances=None):
+    """One game; `balances`, when given, receives the balance after every spin."""
     initial_balance = round(initial_balance, 2)
     initial_balance_1 = initial_balance
     balance = round(initial_balance, 2)
@@ -61,6 +62,8 @@ def simulator(spin_wheel, base_unit, initial_balance, goal, max_loss,
         else:
             step = step + 1
             bet_amount = round(stake(step) * base_unit, 2)
+        if balances is not None:
+            balances.append(balance)
     return "yes" if balance >= initial_balance + goal else "no"
 
 

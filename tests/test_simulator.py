@@ -11,6 +11,7 @@ import pytest
 from hypothesis import HealthCheck, example, given, settings
 from hypothesis import strategies as st
 
+import evaluation_reference as reference
 from evaluation_support import (StopSpinning, Wheel, ours_and_reference, outcome,
                                 reference_simulator, restore_spin_wheel, spin_with)
 
@@ -46,6 +47,25 @@ def test_same_games_as_the_reference_for_ints_and_floats(base_unit, initial_bala
     ours, theirs = ours_and_reference(Drifting_Lanterns, (base_unit, initial_balance, goal, max_loss),
                                       lambda: Wheel(seed=seed, limit=20000), games=10)
     assert ours == theirs
+
+
+@settings(max_examples=200, deadline=None, suppress_health_check=[HealthCheck.too_slow])
+@given(base_unit=small_base_units, initial_balance=positive_amounts, max_loss=positive_amounts,
+       seed=st.integers(0, 2 ** 32))
+@example(base_unit=0.125, initial_balance=100, max_loss=60, seed=3)
+def test_same_balances_as_the_reference(base_unit, initial_balance, max_loss, seed):
+    """A goal set at a balance that the reference game reaches is reached by the module at
+    the same spin only if every balance before it was the same to the cent."""
+    balances = []
+    spin_with(Wheel(seed=seed, limit=3000))
+    outcome(lambda: reference.simulator(lambda: Percentages.spin_wheel(), base_unit, initial_balance,
+                                        10 ** 9, max_loss, balances=balances))
+    start = round(initial_balance, 2)
+    highs = [b for i, b in enumerate(balances) if b > max(balances[:i], default=start)]
+    for high in highs[-4:]:
+        ours, theirs = ours_and_reference(Drifting_Lanterns, (base_unit, initial_balance, high - start, max_loss),
+                                          lambda: Wheel(seed=seed, limit=3000))
+        assert ours == theirs
 
 
 big = st.integers(2 ** 55, 2 ** 66)
