@@ -70,17 +70,12 @@ def peer_simulator(base_unit, initial_balance, goal, max_loss):
         result = Percentages.spin_wheel()
         balance = round(balance - bet_amount, 2)
         if step == 1:
-            if 16 <= result <= 21:
-                balance = round(balance + round(profit_per_step(result, step) * base_unit, 2), 2)
-                initial_balance_1 = balance
-                step = 1
-                bet_amount = round(base_unit, 2)
-            else:
-                step = step + 1
-                bet_amount = round(bet_amount_per_step(step) * base_unit, 2)
-        elif 1 <= result <= 12 or 16 <= result <= 21:
+            wins = 16 <= result <= 21
+        else:
+            wins = 1 <= result <= 12 or 16 <= result <= 21
+        if wins:
             balance = round(balance + round(profit_per_step(result, step) * base_unit, 2), 2)
-            if step == 2 or balance >= initial_balance_1:
+            if step <= 2 or balance >= initial_balance_1:
                 initial_balance_1 = balance
                 step = 1
                 bet_amount = round(base_unit, 2)
