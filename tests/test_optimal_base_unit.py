@@ -3,9 +3,8 @@ import fakehost
 import pytest
 
 import evaluation_reference as reference
-from evaluation_support import Wheel, reference_simulator, restore_spin_wheel, spin_with
-
-assert restore_spin_wheel  # an autouse fixture, used by being imported
+from evaluation_support import Wheel, reference_simulator, spin_with
+from evaluation_support import restore_spin_wheel  # noqa: F401 (an autouse fixture)
 
 WAITING_LINE = "Please wait while calculating the optimal base unit ...\n"
 

@@ -10,9 +10,8 @@ import time
 import pytest
 
 import evaluation_reference as reference
-from evaluation_support import StopSpinning, Wheel, reference_simulator, restore_spin_wheel, spin_with
-
-assert restore_spin_wheel  # an autouse fixture, used by being imported
+from evaluation_support import StopSpinning, Wheel, reference_simulator, spin_with
+from evaluation_support import restore_spin_wheel  # noqa: F401 (an autouse fixture)
 
 WAITING_LINE = "Please wait while calculating the probability ...\n"
 

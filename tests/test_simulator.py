@@ -2,7 +2,6 @@
 the stop rules and winning numbers of the design, and every rebinding seen."""
 import decimal
 import fractions
-import math
 import types
 
 import Drifting_Lanterns
@@ -13,9 +12,8 @@ from hypothesis import strategies as st
 
 import evaluation_reference as reference
 from evaluation_support import (StopSpinning, Wheel, ours_and_reference, outcome,
-                                reference_simulator, restore_spin_wheel, spin_with)
-
-assert restore_spin_wheel  # an autouse fixture, used by being imported
+                                reference_simulator, spin_with)
+from evaluation_support import restore_spin_wheel  # noqa: F401 (an autouse fixture)
 
 NAN = float("nan")
 
