@@ -32,5 +32,9 @@ def pytest_terminal_summary(terminalreporter):
         stats = oddities.FUZZ_STATS
         terminalreporter.write_line(
             f"fuzzing: {stats['calls']} calls of {len(stats['functions'])} functions with arbitrary "
-            f"arguments ({stats['returned']} returned, {stats['raised']} raised an exception), "
-            "no crash")
+            f"arguments ({stats['returned']} returned, {stats['raised']} raised an exception, "
+            f"{stats['timed out']} of them the timer's), no crash")
+        returned = stats.get("returned by", {})
+        terminalreporter.write_line(
+            "fuzzing: calls that returned, per function: "
+            + ", ".join(f"{name} {count}" for name, count in sorted(returned.items())))

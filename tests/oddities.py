@@ -40,7 +40,7 @@ HOST_OPERATIONS = ["max_bets", "is_light", "mute", "speak_message", "can_I_bet",
 
 
 # Counts of the fuzzing calls, reported at the end of the run (conftest.py).
-FUZZ_STATS = {"calls": 0, "returned": 0, "raised": 0, "functions": set()}
+FUZZ_STATS = {"calls": 0, "returned": 0, "raised": 0, "timed out": 0, "functions": set()}
 
 
 def module_functions(module):

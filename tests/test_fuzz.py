@@ -4,13 +4,20 @@ them: each call returns or raises an ordinary Python exception, and the interpre
 on. The number of calls tried is reported at the end of the run.
 
 Bounded in time: DL_FUZZ_EXAMPLES calls at most per function (default 600), and no new
-call once a function has had DL_FUZZ_SECONDS (default 15); each call is bounded by the
-host answering 200 calls and the clock allowing 200 sleeps."""
+call once a function has had DL_FUZZ_SECONDS (default 15). Each call is bounded: the host
+answers 200 calls, the clock allows 200 sleeps, `print` 400 lines and `read_data_from_file`
+50 reads (the live play re-reads an empty saved form at once, for as long as it stays
+empty), and a call still running after a second is interrupted by an exception from a
+timer signal. A call that ignores even that ends the process with a traceback after a
+minute, so a hang fails the run instead of stalling it."""
+import builtins
 import contextlib
+import faulthandler
 import functools
 import io
 import json
 import os
+import signal
 import time
 
 import pytest
@@ -19,15 +26,22 @@ from hypothesis import strategies as st
 
 import fakehost
 from oddities import (FUZZ_STATS, HOST_OPERATIONS, INSTALLER_PARAMETERS, ONE_ARGUMENT, RAISED,
-                      STRATEGY_PARAMETERS, FakeTime, bound, calls, module_functions, odd_objects)
+                      STRATEGY_PARAMETERS, Boom, FakeTime, bound, calls, module_functions,
+                      odd_objects)
 
 EXAMPLES = int(os.environ.get("DL_FUZZ_EXAMPLES", 600))
 SECONDS = float(os.environ.get("DL_FUZZ_SECONDS", 15))
 HOST_CALLS = 200
 SLEEPS = 200
+PRINTS = 400
+READS = 50
+CALL_SECONDS = 1.0
+HANG_SECONDS = 60
 
-# Drawn values can be large; hypothesis warns when it describes them.
-pytestmark = pytest.mark.filterwarnings("ignore::hypothesis.errors.HypothesisWarning")
+# Drawn values can be large, and hypothesis warns when it describes them; NotImplemented as a
+# truth value is deprecated, and it is one of the odd values.
+pytestmark = [pytest.mark.filterwarnings("ignore::hypothesis.errors.HypothesisWarning"),
+              pytest.mark.filterwarnings("ignore:NotImplemented should not be used:DeprecationWarning")]
 
 FUZZ = settings(max_examples=EXAMPLES, deadline=None, database=None,
                 suppress_health_check=[HealthCheck.too_slow, HealthCheck.data_too_large,
@@ -130,12 +144,54 @@ def rebindings(names):
                      st.dictionaries(st.sampled_from(names), value, min_size=1, max_size=2))
 
 
+class CallTimeout(Exception):
+    """Raised by the timer signal in a call that runs too long."""
+
+
+class Limited:
+    """Calls `target`, at most `limit` times in one fuzzed call."""
+
+    def __init__(self, target, limit):
+        self.target, self.limit, self.count = target, limit, 0
+
+    def __call__(self, *args, **kwargs):
+        self.count += 1
+        if self.count > self.limit:
+            raise Boom(f"called more than {self.limit} times")
+        return self.target(*args, **kwargs)
+
+
+@contextlib.contextmanager
+def time_limit():
+    armed = True
+
+    def expire(signum, frame):
+        if armed:
+            raise CallTimeout(f"still running after {CALL_SECONDS} s")
+
+    previous = signal.signal(signal.SIGALRM, expire)
+    signal.setitimer(signal.ITIMER_REAL, CALL_SECONDS)
+    faulthandler.dump_traceback_later(HANG_SECONDS, exit=True)
+    try:
+        yield
+    finally:
+        armed = False
+        signal.setitimer(signal.ITIMER_REAL, 0)
+        faulthandler.cancel_dump_traceback_later()
+        signal.signal(signal.SIGALRM, previous)
+
+
 def attempt(function, args, kwargs):
     """Calls `function`; returns what it returned or the exception it raised."""
     FUZZ_STATS["calls"] += 1
     FUZZ_STATS["functions"].add(function.__name__)
     try:
-        result = function(*args, **kwargs)
+        with time_limit():
+            result = function(*args, **kwargs)
+    except CallTimeout as e:
+        FUZZ_STATS["timed out"] += 1
+        FUZZ_STATS["raised"] += 1
+        return e
     except Exception as e:
         # The interpreter raises SystemError when a C function breaks the API's contract
         # (NULL without an exception, a result with one set); odd objects never raise it.
@@ -143,6 +199,8 @@ def attempt(function, args, kwargs):
         FUZZ_STATS["raised"] += 1
         return e
     FUZZ_STATS["returned"] += 1
+    FUZZ_STATS.setdefault("returned by", {}).setdefault(function.__name__, 0)
+    FUZZ_STATS["returned by"][function.__name__] += 1
     return result
 
 
@@ -202,8 +260,12 @@ def test_strategy_function_survives_arbitrary_calls(dl, name, appdata, tmp_path_
         fakehost.reset()
         fakehost.limit = HOST_CALLS
         fakehost.script.update(host)
-        names = {"time": FakeTime(limit=SLEEPS), **rebound}
-        with bound(dl, **names), contextlib.redirect_stdout(io.StringIO()):
+        out = io.StringIO()
+        names = {"time": FakeTime(limit=SLEEPS), "print": builtins.print, **rebound}
+        # The names that the endless loops of the functions call, whatever they are bound to.
+        for looped, limit in (("print", PRINTS), ("read_data_from_file", READS)):
+            names[looped] = Limited(names.get(looped, getattr(dl, looped, None)), limit)
+        with bound(dl, **names), contextlib.redirect_stdout(out):
             attempt(function, args, kwargs)
 
     run()
@@ -249,15 +311,17 @@ def test_insertion_function_survives_arbitrary_calls(installer, name, tmp_path_f
             result = attempt(function, args, kwargs)
         if rebound:
             return  # a rebound print or open may do anything
-        lines = out.getvalue().splitlines()
+        printed = out.getvalue()
         if binds(INSTALLER_PARAMETERS[name], args, kwargs):
-            # Every error is caught and reported in one line; a reported call leaves the file.
+            # Every error is caught and reported in one printed line (whose texts may hold
+            # line ends of their own); a reported call leaves the file as it was.
             assert result is None, repr(result)
-            assert len(lines) <= 1, lines
-            if lines:
+            if printed:
+                assert printed.startswith(("An error occurred: ", "Target line '")), printed
+                assert printed.endswith("\n"), printed
                 assert target.read_bytes() == content
         else:
-            assert isinstance(result, TypeError) and lines == [], (result, lines)
+            assert isinstance(result, TypeError) and printed == "", (result, printed)
             assert target.read_bytes() == content
         assert not (folder / "missing.html").exists()
 

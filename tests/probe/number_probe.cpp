@@ -112,4 +112,6 @@ PyModuleDef definition = {PyModuleDef_HEAD_INIT, "_drifting_lanterns_number_prob
 
 // The interpreter derives the name from the module's (which starts with an underscore).
 // NOLINTNEXTLINE(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
+// The interpreter derives the name from the module's (which starts with an underscore).
+// NOLINTNEXTLINE(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
 PyMODINIT_FUNC PyInit__drifting_lanterns_number_probe() { return PyModuleDef_Init(&definition); }
