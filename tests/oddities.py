@@ -65,9 +65,21 @@ METHODS = ["__eq__", "__ne__", "__lt__", "__le__", "__gt__", "__ge__", "__bool__
            "close", "append", "sleep", "time", "now"]
 
 
+# True while a fuzzed call runs: outside it, the odd objects describe themselves plainly, so
+# that a failing example can be reported.
+CALLING = [False]
+
+
 def _method(name, behaviour):
     kind, payload = behaviour
-    if kind == "raise":
+    if name in ("__repr__", "__str__"):
+        def method(self, *args, **kwargs):
+            if not CALLING[0]:
+                return f"<odd object whose {name} {kind}s {payload!r}>"
+            if kind == "raise":
+                raise payload(f"{name} of an odd object")
+            return payload
+    elif kind == "raise":
         def method(self, *args, **kwargs):
             raise payload(f"{name} of an odd object")
     elif name == "__getitem__":

@@ -26,7 +26,7 @@ from hypothesis import strategies as st
 
 import fakehost
 from oddities import (FUZZ_STATS, HOST_OPERATIONS, INSTALLER_PARAMETERS, ONE_ARGUMENT, RAISED,
-                      STRATEGY_PARAMETERS, Boom, FakeTime, bound, calls, module_functions,
+                      STRATEGY_PARAMETERS, CALLING, Boom, FakeTime, bound, calls, module_functions,
                       odd_objects)
 
 EXAMPLES = int(os.environ.get("DL_FUZZ_EXAMPLES", 600))
@@ -35,7 +35,8 @@ HOST_CALLS = 200
 SLEEPS = 200
 PRINTS = 400
 READS = 50
-CALL_SECONDS = 1.0
+# Sanitized builds run several times slower.
+CALL_SECONDS = 5.0 if os.environ.get("DL_SANITIZED") else 1.0
 HANG_SECONDS = 60
 
 # Drawn values can be large, and hypothesis warns when it describes them; NotImplemented as a
@@ -43,7 +44,7 @@ HANG_SECONDS = 60
 pytestmark = [pytest.mark.filterwarnings("ignore::hypothesis.errors.HypothesisWarning"),
               pytest.mark.filterwarnings("ignore:NotImplemented should not be used:DeprecationWarning")]
 
-FUZZ = settings(max_examples=EXAMPLES, deadline=None, database=None,
+FUZZ = settings(max_examples=EXAMPLES, deadline=None, print_blob=True,
                 suppress_health_check=[HealthCheck.too_slow, HealthCheck.data_too_large,
                                        HealthCheck.filter_too_much])
 
@@ -185,6 +186,7 @@ def attempt(function, args, kwargs):
     """Calls `function`; returns what it returned or the exception it raised."""
     FUZZ_STATS["calls"] += 1
     FUZZ_STATS["functions"].add(function.__name__)
+    CALLING[0] = True
     try:
         with time_limit():
             result = function(*args, **kwargs)
@@ -198,6 +200,8 @@ def attempt(function, args, kwargs):
         assert not isinstance(e, SystemError), repr(e)
         FUZZ_STATS["raised"] += 1
         return e
+    finally:
+        CALLING[0] = False
     FUZZ_STATS["returned"] += 1
     FUZZ_STATS.setdefault("returned by", {}).setdefault(function.__name__, 0)
     FUZZ_STATS["returned by"][function.__name__] += 1
@@ -309,8 +313,8 @@ def test_insertion_function_survives_arbitrary_calls(installer, name, tmp_path_f
         out = io.StringIO()
         with bound(installer, **rebound), contextlib.redirect_stdout(out):
             result = attempt(function, args, kwargs)
-        if rebound:
-            return  # a rebound print or open may do anything
+        if rebound or isinstance(result, CallTimeout):
+            return  # a rebound print or open may do anything; a timer cuts in anywhere
         printed = out.getvalue()
         if binds(INSTALLER_PARAMETERS[name], args, kwargs):
             # Every error is caught and reported in one printed line (whose texts may hold

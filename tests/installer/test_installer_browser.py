@@ -3,6 +3,7 @@ Chromium from the system's package, driven by Playwright, the page served on 127
 import contextlib
 import functools
 import http.server
+import os
 import shutil
 import threading
 
@@ -28,10 +29,18 @@ def chromium_executable() -> str:
 
 @pytest.fixture(scope="module")
 def browser():
-    with sync_playwright() as playwright:
+    # The sanitized test run preloads ASan into every child process; Playwright's driver and
+    # the browser are not ours and do not start under it, so they start without the preload.
+    preload = os.environ.pop("LD_PRELOAD", None)
+    try:
+        playwright = sync_playwright().start()
         browser = playwright.chromium.launch(executable_path=chromium_executable(), headless=True)
-        yield browser
-        browser.close()
+    finally:
+        if preload is not None:
+            os.environ["LD_PRELOAD"] = preload
+    yield browser
+    browser.close()
+    playwright.stop()
 
 
 class QuietHandler(http.server.SimpleHTTPRequestHandler):
