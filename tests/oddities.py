@@ -204,6 +204,10 @@ class FakeTime:
             raise Boom(f"slept {self.limit} times")
         self.now += seconds
 
+    def forget(self):
+        """Drops the record of the sleeps (the clock goes on)."""
+        self.slept.clear()
+
     def time(self):
         return self.now
 
