@@ -3,9 +3,9 @@ success path and on each of its error paths, leaves the interpreter's count of a
 blocks where it was, and the reference counts of the objects passed in unchanged.
 
 Each case runs rounds of `calls` calls; each round's growth in sys.getallocatedblocks() is
-measured after a collection. Rounds run until one grows by no more than a few blocks (the
-interpreter's caches fill over the first ones, for pure Python code too), ten at most,
-then three rounds are measured. As in CPython's own leak hunt, a case leaks when every
+measured after a collection. Rounds run until two in a row grow by no more than a few blocks
+(the interpreter's caches and free lists fill over the first ones, for pure Python code
+too), twelve at most, then three rounds are measured. As in CPython's own leak hunt, a case leaks when every
 measured round grows: a leak of one object a call grows each round by `calls` blocks at
 least, while the noise of the interpreter's caches comes and goes (some rounds grow by a
 few blocks, never all by more than NOISE).
@@ -26,7 +26,7 @@ import Percentages
 from oddities import FakeTime, bound
 
 ROUNDS = 3
-WARM_UP_ROUNDS = 10
+WARM_UP_ROUNDS = 12
 NOISE = 10  # blocks a round may grow by without a leak (caches of the interpreter)
 COUNTS_BLOCKS = sys.getallocatedblocks() > 0
 
@@ -77,8 +77,10 @@ def measure(case, calls, passed):
     """The block growth of each measured round, and the reference counts of `passed` before
     and after them."""
     # Warm-up: the interpreter's caches and free lists fill over the first rounds.
+    quiet = 0
     for _ in range(WARM_UP_ROUNDS):
-        if round_growth(case, calls) <= NOISE // 2:
+        quiet = quiet + 1 if round_growth(case, calls) <= NOISE // 2 else 0
+        if quiet == 2:
             break
     counts = [sys.getrefcount(o) for o in passed]
     growth = [round_growth(case, calls) for _ in range(ROUNDS)]
