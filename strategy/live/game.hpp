@@ -44,6 +44,11 @@ void settle_spin(Game& game);  // a pass's result phase
 void play(Game& game);         // the game loop: passes until a stop test fails
 void end_game(Game& game);     // outcome, records, report, the window's final run
 
+// Runs the handlers of pending signals (a KeyboardInterrupt from Ctrl-C, say), as the
+// interpreter does at each turn of a Python loop: a loop whose host operations and
+// pauses run no Python code could not be interrupted otherwise.
+inline void let_signals_in() { frame::check(PyErr_CheckSignals()); }
+
 // bool(o), as an `if` takes it.
 inline bool truth(PyObject* o) { return frame::check(PyObject_IsTrue(o)) != 0; }
 

@@ -115,7 +115,10 @@ void place_chips(const Game& game, PyObject* breakdown) {
         host::click_at_base_unit(game.casino.get(), game.table.get(), game.currency.get(),
                                  base_unit_1.get(), balance.get(), initial_balance.get(),
                                  game.version.get());
-        for (std::int64_t n = repetitions(count.get()); n > 0; --n) click_pattern(game, spots);
+        for (std::int64_t n = repetitions(count.get()); n > 0; --n) {
+            let_signals_in();
+            click_pattern(game, spots);
+        }
     }
     if (PyErr_Occurred()) throw frame::PyError{};
 }
@@ -130,6 +133,7 @@ void double_chips(const Game& game) {
     if (!ge(game.step, Num::of(4))) return;
     Ref extra = (game.step - Num::of(3)).to_object();
     for (std::int64_t n = repetitions(extra.get()); n > 0; --n) {
+        let_signals_in();
         clock::pause(equals_text(game.casino.get(), "Stake_us") ? 0.5 : 0.2);
         host::click_at_double(game.casino.get(), game.table.get(), initial_balance.get(),
                               game.version.get());

@@ -43,6 +43,7 @@ Ref total_time(const Game& game) {
 
 void play(Game& game) {
     while (keeps_playing(game)) {
+        let_signals_in();
         if (truth(host::can_I_bet(game.casino.get(), game.table.get()).get())) place_bets(game);
         settle_spin(game);
         clock::pause_whole(1);

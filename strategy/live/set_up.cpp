@@ -77,7 +77,10 @@ Ref settings_from_saved_form() {
     Ref file_path = join_path(folder.get(), "form_data.txt");
     Ref data = call_by_name(read_data_from_file_name, file_path.get());
     empty_file(file_path.get());
-    while (is_nothing(data.get())) data = call_by_name(read_data_from_file_name, file_path.get());
+    while (is_nothing(data.get())) {
+        let_signals_in();
+        data = call_by_name(read_data_from_file_name, file_path.get());
+    }
     Ref option = item(call_by_name(process_data_name, data.get()).get(), 0);
     Ref mode = item(call_by_name(process_data_name, data.get()).get(), 1);
     return list_of({option.get(), mode.get()});
@@ -88,6 +91,7 @@ Ref settings_from_saved_form() {
 void wait_for_table(const Game& game) {
     bool first = true;
     while (truth(host::is_light(game.casino.get(), game.table.get()).get())) {
+        let_signals_in();
         if (!first) continue;
         first = false;
         host::mute(game.casino.get(), game.table.get());
