@@ -4,8 +4,10 @@ methods raise or answer with the wrong type, int and float subclasses), and the 
 let a call of any module function run bounded and isolated: a time module that does not
 sleep, a namespace patch that is undone, and the function tables of both modules."""
 import contextlib
+import faulthandler
 import functools
 import math
+import sys
 import types
 
 from hypothesis import strategies as st
@@ -216,6 +218,25 @@ class FakeTime:
 
     def monotonic(self):
         return self.now
+
+
+def terminal_fd(config):
+    """The descriptor of the run's real standard error, past pytest's capture: where a
+    watchdog that ends a hung process writes its traceback, so that the run shows it."""
+    capture = config.pluginmanager.getplugin("capturemanager")
+    saved = getattr(getattr(getattr(capture, "_global_capturing", None), "err", None), "targetfd_save", None)
+    return saved if isinstance(saved, int) else sys.__stderr__.fileno()
+
+
+@contextlib.contextmanager
+def hang_watchdog(seconds, fd):
+    """Ends the process with every thread's traceback if the block runs for `seconds`:
+    a call that never returns and lets no signal in fails the run instead of stalling it."""
+    faulthandler.dump_traceback_later(seconds, exit=True, file=fd)
+    try:
+        yield
+    finally:
+        faulthandler.cancel_dump_traceback_later()
 
 
 _MISSING = object()

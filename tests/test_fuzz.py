@@ -12,7 +12,6 @@ timer signal. A call that ignores even that ends the process with a traceback af
 minute, so a hang fails the run instead of stalling it."""
 import builtins
 import contextlib
-import faulthandler
 import functools
 import io
 import json
@@ -26,8 +25,8 @@ from hypothesis import strategies as st
 
 import fakehost
 from oddities import (FUZZ_STATS, HOST_OPERATIONS, INSTALLER_PARAMETERS, ONE_ARGUMENT, RAISED,
-                      STRATEGY_PARAMETERS, CALLING, Boom, FakeTime, bound, calls, module_functions,
-                      odd_objects)
+                      STRATEGY_PARAMETERS, CALLING, Boom, FakeTime, bound, calls, hang_watchdog,
+                      module_functions, odd_objects, terminal_fd)
 
 EXAMPLES = int(os.environ.get("DL_FUZZ_EXAMPLES", 600))
 SECONDS = float(os.environ.get("DL_FUZZ_SECONDS", 15))
@@ -67,6 +66,14 @@ PLAUSIBLE = {
     "casino": st.text(max_size=5), "table": st.text(max_size=5), "currency": st.sampled_from(["EUR", "$"]),
     "username": st.text(max_size=5), "to_addr": st.text(max_size=5), "version": st.integers(0, 3),
 }
+
+
+WATCHDOG_FD = [2]
+
+
+@pytest.fixture(scope="module", autouse=True)
+def watchdog_output(request):
+    WATCHDOG_FD[0] = terminal_fd(request.config)
 
 
 @pytest.fixture(scope="module")
@@ -172,13 +179,12 @@ def time_limit():
 
     previous = signal.signal(signal.SIGALRM, expire)
     signal.setitimer(signal.ITIMER_REAL, CALL_SECONDS)
-    faulthandler.dump_traceback_later(HANG_SECONDS, exit=True)
     try:
-        yield
+        with hang_watchdog(HANG_SECONDS, WATCHDOG_FD[0]):
+            yield
     finally:
         armed = False
         signal.setitimer(signal.ITIMER_REAL, 0)
-        faulthandler.cancel_dump_traceback_later()
         signal.signal(signal.SIGALRM, previous)
 
 
