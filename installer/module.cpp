@@ -14,7 +14,7 @@ using frame::check;
 using frame::Ref;
 
 template <class F>
-PyCFunction entry(F f) {
+PyCFunction entry(F f) noexcept {
     return reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(f));
 }
 

@@ -8,7 +8,6 @@
 namespace installer {
 namespace {
 
-using frame::check;
 using frame::Name;
 using frame::PyError;
 using frame::Ref;
@@ -19,7 +18,7 @@ template <class Step>
 Ref pending_error_of(Step&& step) {
     try {
         step();
-        return Ref();
+        return {};
     } catch (const PyError&) {
     } catch (const std::bad_alloc&) {
         PyErr_NoMemory();

@@ -74,7 +74,9 @@ inline bool mul_overflows(std::int64_t a, std::int64_t b, std::int64_t* out) noe
 }
 
 // An amount of the fast path: an int that fits in 64 bits, or a double.
-struct Amount {
+// Each factory sets the member of the union that `is_int` reads (clang-tidy 14 wants every
+// member of an anonymous union set).
+struct Amount {  // NOLINT(cppcoreguidelines-pro-type-member-init)
     union {
         std::int64_t i = 0;
         double d;

@@ -167,9 +167,11 @@ struct Simulation::FastGame {
     }
 };
 
-Simulation::Simulation(const GameNumbers& amounts) : amounts_(amounts), money_(Amount{}) {
-    fast_ = Amount::fits(amounts.base_unit) && Amount::fits(amounts.initial_balance) &&
-            Amount::fits(amounts.goal) && Amount::fits(amounts.max_loss);
+Simulation::Simulation(const GameNumbers& amounts)
+    : amounts_(amounts),
+      fast_(Amount::fits(amounts.base_unit) && Amount::fits(amounts.initial_balance) &&
+            Amount::fits(amounts.goal) && Amount::fits(amounts.max_loss)),
+      money_(Amount{}) {
     if (!fast_) return;
     // Rounding an int or a double is not observable, so it is done once for all games.
     Arithmetic a;

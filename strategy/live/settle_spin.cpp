@@ -76,7 +76,8 @@ void settle_step_one(Game& game, const Num& result) {
 }
 
 void settle_step_two(Game& game, const Num& result) {
-    if (on_low_side(result) && game.left) {
+    // The two sides are settled alike, and kept apart as the rules state them.
+    if (on_low_side(result) && game.left) {  // NOLINT(bugprone-branch-clone)
         credit(game, result);
         reset(game);
     } else if (on_high_side(result) && game.right) {
@@ -94,7 +95,7 @@ void settle_step_two(Game& game, const Num& result) {
 // From step 3 on, "DL FTW" follows the half of the losing number; any other option
 // turns to the opposite half.
 void settle_higher_step(Game& game, const Num& result) {
-    if (on_low_side(result) && game.left) {
+    if (on_low_side(result) && game.left) {  // NOLINT(bugprone-branch-clone): as at step 2
         credit(game, result);
         check_recovery(game);
     } else if (on_high_side(result) && game.right) {
