@@ -1,0 +1,82 @@
+"""The live statistics window: a status line while the game runs, a PNG chart at its end.
+
+`update_graph` receives the plug-in's lists of spins and balances as they stand, and the
+stake of the coming spin; `keep_alive` shows the newest point on one terminal line (only
+when the output is a terminal, so logs and pipes stay clean); `run` draws the balance per
+spin with matplotlib's Agg renderer into the chart folder and returns when the file is
+written.
+"""
+from __future__ import annotations
+
+import datetime as _datetime
+from pathlib import Path
+from typing import Any, TextIO
+
+from .money import show
+
+
+class LiveGraph:
+    def __init__(self, title: object, strategy: object, icon: object, initial_balance: object,
+                 *, charts: Path, out: TextIO) -> None:
+        self.title = str(title)
+        self.strategy = str(strategy)
+        self.icon = icon  # a window icon: there is no window to put it on
+        self.initial_balance = initial_balance
+        self.charts = Path(charts)
+        self.out = out
+        self.spins: list[Any] = []
+        self.balances: list[Any] = []
+        self.stake: Any = 0
+        self.updates = 0
+        self.chart: Path | None = None
+        self._status_shown = False
+
+    def update_graph(self, strategy: object, spins: object, balances: object, stake: object) -> None:
+        self.strategy = str(strategy)
+        self.spins = list(spins)  # type: ignore[call-overload]
+        self.balances = list(balances)  # type: ignore[call-overload]
+        self.stake = stake
+        self.updates += 1
+
+    def status(self) -> str:
+        spin = self.spins[-1] if self.spins else 0
+        balance = self.balances[-1] if self.balances else self.initial_balance
+        return (f"{self.title} | {self.strategy} | spin {spin} | balance {show(balance)} "
+                f"| stake {show(self.stake)}")
+
+    def keep_alive(self) -> None:
+        if self.out.isatty():
+            self.out.write("\r\x1b[2K" + self.status())
+            self.out.flush()
+            self._status_shown = True
+
+    def run(self) -> None:
+        if self._status_shown:
+            self.out.write("\n")
+            self.out.flush()
+        self.chart = self.draw()
+
+    def draw(self) -> Path:
+        from matplotlib.backends.backend_agg import FigureCanvasAgg
+        from matplotlib.figure import Figure
+
+        figure = Figure(figsize=(8, 4.5), dpi=100)
+        FigureCanvasAgg(figure)
+        axes = figure.add_subplot()
+        points = [(s, float(b)) for s, b in zip(self.spins, self.balances)]
+        if points:
+            axes.plot([p[0] for p in points], [p[1] for p in points], marker=".", linewidth=1.5,
+                      color="tab:blue", label="balance")
+        axes.axhline(float(self.initial_balance), color="grey", linestyle="--", linewidth=1,  # type: ignore[arg-type]
+                     label=f"starting balance {show(self.initial_balance)}")
+        axes.set_title(f"{self.title}: {self.strategy}")
+        axes.set_xlabel("spin")
+        axes.set_ylabel("balance")
+        axes.grid(True, alpha=0.3)
+        axes.legend(loc="best")
+        figure.tight_layout()
+        self.charts.mkdir(parents=True, exist_ok=True)
+        stamp = _datetime.datetime.now().strftime("%Y%m%d-%H%M%S-%f")
+        path = self.charts / f"balance-{stamp}.png"
+        figure.savefig(path)
+        return path
