@@ -10,7 +10,7 @@ class LiveGraph(graph.LiveGraph):
     def __init__(self, title, strategy, icon, initial_balance):
         self._host = current()
         super().__init__(title, strategy, icon, initial_balance,
-                         charts=self._host.charts_dir, out=self._host.out)
+                         charts=self._host.charts_dir, out=self._host.stream)
         self._host.graphs.append(self)
 
     def run(self):

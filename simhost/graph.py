@@ -10,6 +10,7 @@ from __future__ import annotations
 
 import datetime as _datetime
 from pathlib import Path
+import sys
 from typing import Any, TextIO
 
 from .money import show
@@ -17,19 +18,23 @@ from .money import show
 
 class LiveGraph:
     def __init__(self, title: object, strategy: object, icon: object, initial_balance: object,
-                 *, charts: Path, out: TextIO) -> None:
+                 *, charts: Path, out: TextIO | None = None) -> None:
         self.title = str(title)
         self.strategy = str(strategy)
         self.icon = icon  # a window icon: there is no window to put it on
         self.initial_balance = initial_balance
         self.charts = Path(charts)
-        self.out = out
+        self._out = out  # None: sys.stdout as it is at each use
         self.spins: list[Any] = []
         self.balances: list[Any] = []
         self.stake: Any = 0
         self.updates = 0
         self.chart: Path | None = None
         self._status_shown = False
+
+    @property
+    def out(self) -> TextIO:
+        return self._out if self._out is not None else sys.stdout
 
     def update_graph(self, strategy: object, spins: object, balances: object, stake: object) -> None:
         self.strategy = str(strategy)

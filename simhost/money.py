@@ -56,10 +56,11 @@ def parse_amount(text: str) -> int | float:
 
 
 def show(value: object) -> str:
-    """An amount for people: ints as they are, other amounts with 2 decimal places."""
-    if isinstance(value, int) and not isinstance(value, bool):
-        return str(value)
+    """An amount for people: whole amounts without decimals, others with 2 decimal places."""
     try:
-        return f"{exact(value):.2f}"
+        amount = exact(value)
     except (TypeError, ValueError):
         return repr(value)
+    if amount == amount.to_integral_value():
+        return f"{amount:.0f}"
+    return f"{amount:.2f}"

@@ -106,7 +106,7 @@ class Host:
         self.records = Records(self.data_dir / "records.sqlite3")
         self.outbox = Outbox(self.data_dir / "outbox")
         self.charts_dir = self.data_dir / "charts"
-        self.out = out if out is not None else sys.stdout
+        self.stream = out  # None: sys.stdout as it is at each use
         self.tables: dict[tuple[object, object], Table] = {}
         self.last_table: Table | None = None
         self.graphs: list[LiveGraph] = []
@@ -114,6 +114,11 @@ class Host:
         self.spoken: list[str] = []
         self._lists: list[list[Any]] = []  # lists saved since the last game row
         self._tables_opened = 0
+
+    @property
+    def out(self) -> TextIO:
+        """Where the host writes: the given stream, else sys.stdout as it is at each use."""
+        return self.stream if self.stream is not None else sys.stdout
 
     @contextlib.contextmanager
     def activate(self) -> Iterator["Host"]:
@@ -219,12 +224,7 @@ class Host:
     def get_base_units(self, casino: object, table: object, currency: object) -> list[int | float]:
         return self.catalog.base_units_for(casino, table, currency)
 
-    # -- Live_Graph and Percentages ------------------------------------------------------
-
-    def live_graph(self, title: object, strategy: object, icon: object, initial_balance: object) -> LiveGraph:
-        graph = LiveGraph(title, strategy, icon, initial_balance, charts=self.charts_dir, out=self.out)
-        self.graphs.append(graph)
-        return graph
+    # -- Percentages ------------------------------------------------------
 
     def spin_wheel(self) -> int:
         return self.wheel.spin()

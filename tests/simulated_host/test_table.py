@@ -161,7 +161,7 @@ def test_amounts_the_chips_cannot_make_are_refused(catalog, amount):
 def test_chip_sets_are_canonical(catalog):
     """The largest-chip-first breakdown is the one with fewest chips for every amount up to
     the sum of the two largest chips, past which no counterexample can exist."""
-    for currency, chips in catalog.chips.items():
+    for chips in {tuple(chips) for chips in catalog.chips.values()}:
         cents = sorted(int(exact(c) * 100) for c in chips)
         unit = cents[0]
         bound = (cents[-1] + cents[-2]) // unit
@@ -172,4 +172,4 @@ def test_chip_sets_are_canonical(catalog):
         for n in range(1, bound + 1):
             if fewest[n] is not None:
                 greedy = best_combination(Decimal(n * unit) / 100, chips)
-                assert sum(greedy.values()) == fewest[n], (currency, n * unit)
+                assert sum(greedy.values()) == fewest[n], (chips, n * unit)
