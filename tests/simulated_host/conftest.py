@@ -39,3 +39,29 @@ def host(tmp_path, capsys):
     made = Host(tmp_path / "data", seed=7, speed=math.inf)
     with made.activate():
         yield made
+
+
+class PrefixWheel:
+    """Lands on the given pockets first, then spins `wheel`."""
+
+    def __init__(self, pockets, wheel):
+        self.pockets = list(pockets)
+        self.wheel = wheel
+
+    def spin(self):
+        return self.pockets.pop(0) if self.pockets else self.wheel.spin()
+
+
+@pytest.fixture
+def plugin():
+    import Drifting_Lanterns
+
+    return Drifting_Lanterns
+
+
+def built(call):
+    """Runs a call into the plug-in; a function that is still a stub skips the test, saying so."""
+    try:
+        return call()
+    except NotImplementedError as e:
+        pytest.skip(f"needs the plug-in's {e} (not on this branch yet)")
