@@ -64,4 +64,4 @@ def built(call):
     try:
         return call()
     except NotImplementedError as e:
-        pytest.skip(f"needs the plug-in's {e} (not on this branch yet)")
+        pytest.skip(f"{e} on this branch: the end-to-end test cannot run without it")

@@ -24,7 +24,7 @@ def not_built_yet(done):
     """A stub of the plug-in answers 'not built yet': skip, saying which function."""
     found = re.search(r"NotImplementedError: (\w+) is not built yet", done.stderr)
     if found:
-        pytest.skip(f"needs the plug-in's {found.group(1)} (not on this branch yet)")
+        pytest.skip(f"{found.group(1)} is not built yet on this branch: the command cannot run without it")
 
 
 @pytest.mark.parametrize("command", COMMANDS)
