@@ -23,14 +23,3 @@ def dl():
     import Drifting_Lanterns
 
     return Drifting_Lanterns
-
-
-def run_python(code, *, env=None, cwd=None):
-    """Runs `code` in a fresh interpreter with the fake host on the path."""
-    import subprocess
-
-    environment = dict(os.environ)
-    environment["PYTHONPATH"] = os.pathsep.join(filter(None, [FAKES, environment.get("PYTHONPATH")]))
-    environment.update(env or {})
-    return subprocess.run([sys.executable, "-c", code], capture_output=True, text=True,
-                          env=environment, cwd=cwd, timeout=120)

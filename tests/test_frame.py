@@ -3,7 +3,7 @@ import textwrap
 
 import pytest
 
-from conftest import run_python
+from fresh_interpreter import run_python
 
 NAMESPACE = ["Rotaplay", "Live_Graph", "time", "datetime", "os", "json", "Percentages",
              "read_data_from_file", "process_data", "bet_amount_per_step",
@@ -125,12 +125,12 @@ def test_a_second_interpreter_cannot_load_the_module(tmp_path, module):
     """)
     r = run_python(code, cwd=tmp_path)
     assert r.returncode == 0, r.stderr
-    lines = r.stdout.splitlines()
+    lines = r.stdout.splitlines()[-2:]  # after whatever the installer's own run printed
     assert lines[0].startswith("ImportError: ") and "one interpreter" in lines[0]
     assert lines[1] == f"True {module}"
 
 
-def test_installer_has_the_bare_frame():
+def test_installer_has_the_frame():
     r = run_python("import Add_strategy_Drifting_Lanterns as m; print(m.__name__, m.__doc__)")
     assert r.returncode == 0, r.stderr
     assert r.stdout.splitlines()[-1] == "Add_strategy_Drifting_Lanterns None"

@@ -6,12 +6,15 @@ were at the time of the call. What a call answers comes from `script[name]`:
   - an exception instance: raised;
   - a callable: called with the arguments;
   - anything else: returned as it is.
-Names without a script answer from DEFAULTS.
+Names without a script answer from DEFAULTS. When `before_answer` is set, it is called with
+(index, name, args, kwargs) after the call is logged (index is its position in `log`), and what
+it raises, the call raises.
 """
 import random
 
 log = []
 script = {}
+before_answer = None
 rng = random.Random(0)
 
 
@@ -36,6 +39,8 @@ DEFAULTS = {
 
 
 def reset(seed=0):
+    global before_answer
+    before_answer = None
     log.clear()
     script.clear()
     rng.seed(seed)
@@ -48,6 +53,8 @@ def calls(name=None):
 
 def answer(name, *args, **kwargs):
     log.append((name, tuple(list(a) if type(a) is list else a for a in args), kwargs))
+    if before_answer is not None:
+        before_answer(len(log) - 1, name, args, kwargs)
     value = script[name] if name in script else DEFAULTS.get(name)
     if isinstance(value, seq):
         value = value.next()

@@ -1,0 +1,137 @@
+#include "installer/insertion.hpp"
+
+#include <new>
+
+#include "frame/arguments.hpp"
+#include "frame/namespace.hpp"
+#include "installer/text_file.hpp"
+
+namespace installer {
+namespace {
+
+using frame::check;
+using frame::PyError;
+using frame::Ref;
+
+// How many of the lines after the anchor line are copied ahead of the snippet: all of
+// them when that many follow, otherwise none.
+Py_ssize_t copied_line_count(Placement placement) {
+    switch (placement) {
+        case Placement::after_line:
+            return 0;
+        case Placement::after_two_lines:
+            return 1;
+        case Placement::after_three_lines:
+            return 3;
+    }
+    return 0;
+}
+
+// `line.rstrip("\n")`.
+Ref without_line_end(PyObject* line) {
+    if (!PyUnicode_CheckExact(line)) return Ref::take(PyObject_CallMethod(line, "rstrip", "s", "\n"));
+    const Py_ssize_t length = PyUnicode_GET_LENGTH(line);
+    Py_ssize_t end = length;
+    while (end > 0 && PyUnicode_READ_CHAR(line, end - 1) == '\n') --end;
+    if (end == length) return Ref::borrow(line);
+    return Ref::take(PyUnicode_Substring(line, 0, end));
+}
+
+Ref empty_text() { return Ref::take(PyUnicode_FromStringAndSize(nullptr, 0)); }
+
+void insert(Placement placement, PyObject* file_path, PyObject* code_to_add, PyObject* target_line) {
+    Ref path = text_path(file_path);
+    // A tuple of our own: no code run during the pass can change the lines under it.
+    Ref lines = Ref::take(PySequence_Tuple(read_lines(path.get()).get()));
+    const Py_ssize_t count = PyTuple_GET_SIZE(lines.get());
+    const Py_ssize_t copied = copied_line_count(placement);
+
+    Ref new_lines = Ref::take(PyList_New(0));
+    bool found = false;
+    for (Py_ssize_t i = 0; i < count; ++i) {
+        PyObject* line = PyTuple_GET_ITEM(lines.get(), i);
+        const bool anchor = check(PySequence_Contains(line, target_line)) == 1 && !found;
+        if (anchor && placement == Placement::after_line) {
+            check(PyList_Append(new_lines.get(), without_line_end(line).get()));
+        } else {
+            check(PyList_Append(new_lines.get(), line));
+        }
+        if (!anchor) continue;
+        if (i + copied < count) {
+            for (Py_ssize_t j = 1; j <= copied; ++j)
+                check(PyList_Append(new_lines.get(), PyTuple_GET_ITEM(lines.get(), i + j)));
+        }
+        check(PyList_Append(new_lines.get(), code_to_add));
+        found = true;
+    }
+    if (!found) {
+        Ref anchor_text = Ref::take(PyObject_Format(target_line, empty_text().get()));
+        Ref message = Ref::take(PyUnicode_FromFormat(
+            "Target line '%U' not found in file. Code not added.", anchor_text.get()));
+        frame::print(message.get());
+        return;
+    }
+    replace_content(path.get(), new_lines.get());
+}
+
+// Prints the pending Exception as one line; anything else (an interrupt, an exit) stays
+// pending and is thrown on.
+void report_pending_error() {
+    Ref error = Ref::steal(PyErr_GetRaisedException());
+    if (!PyErr_GivenExceptionMatches(error.get(), PyExc_Exception)) {
+        PyErr_SetRaisedException(error.release());
+        throw PyError{};
+    }
+    try {
+        Ref description = Ref::take(PyObject_Format(error.get(), empty_text().get()));
+        Ref line = Ref::take(PyUnicode_FromFormat("An error occurred: %U", description.get()));
+        frame::print(line.get());
+    } catch (const PyError&) {
+        // A failure while reporting is raised with the reported error as its context.
+        Ref raised = Ref::steal(PyErr_GetRaisedException());
+        PyException_SetContext(raised.get(), error.release());
+        PyErr_SetRaisedException(raised.release());
+        throw;
+    }
+}
+
+PyObject* entry(Placement placement, const char* name, PyObject* args, PyObject* kwargs) {
+    return frame::guarded([&] {
+        static const char* const names[] = {"file_path", "code_to_add", "target_line"};
+        const auto bound = frame::bind(name, names, args, kwargs);
+        // Held for the call: the arguments may be borrowed from a dictionary the caller still owns.
+        Ref file_path = Ref::borrow(bound[0]);
+        Ref code_to_add = Ref::borrow(bound[1]);
+        Ref target_line = Ref::borrow(bound[2]);
+        insert_reporting(placement, file_path.get(), code_to_add.get(), target_line.get());
+        return Ref::borrow(Py_None);
+    });
+}
+
+}  // namespace
+
+void insert_reporting(Placement placement, PyObject* file_path, PyObject* code_to_add,
+                      PyObject* target_line) {
+    try {
+        insert(placement, file_path, code_to_add, target_line);
+        return;
+    } catch (const PyError&) {
+    } catch (const std::bad_alloc&) {
+        PyErr_NoMemory();
+    }
+    report_pending_error();
+}
+
+PyObject* add_code_after_line(PyObject*, PyObject* args, PyObject* kwargs) {
+    return entry(Placement::after_line, "add_code_after_line", args, kwargs);
+}
+
+PyObject* add_code_after_two_lines(PyObject*, PyObject* args, PyObject* kwargs) {
+    return entry(Placement::after_two_lines, "add_code_after_two_lines", args, kwargs);
+}
+
+PyObject* add_code_after_three_lines(PyObject*, PyObject* args, PyObject* kwargs) {
+    return entry(Placement::after_three_lines, "add_code_after_three_lines", args, kwargs);
+}
+
+}  // namespace installer

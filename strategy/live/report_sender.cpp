@@ -1,0 +1,16 @@
+#include "strategy/live/report_sender.hpp"
+
+#include "frame/namespace.hpp"
+#include "strategy/live/game.hpp"
+
+namespace strategy::live {
+
+Ref report_sender() {
+    static const frame::Name os_name("os");
+    Ref os = frame::global(os_name);
+    Ref value = Ref::take(PyObject_CallMethod(os.get(), "getenv", "s", report_sender_variable));
+    if (truth(value.get())) return value;
+    return text(default_report_sender);
+}
+
+}  // namespace strategy::live

@@ -1,0 +1,101 @@
+"""A rewrite that fails leaves the original file as it was and no new file behind."""
+import os
+import shutil
+import subprocess
+import sys
+
+import pytest
+
+from installer_support import FRONTEND, module_file
+
+
+resource = pytest.importorskip("resource", reason="file-size limits are a POSIX feature")
+
+ANCHOR = "seekGoldenPocketInput.value = \"\";"
+
+
+def run_child(folder, body: str, limit: int | None = None, drop_privileges: bool = False):
+    """Runs `body` in a new process with the installer in `folder` importable, under a
+    file-size limit of `limit` bytes if given; returns the lines it printed."""
+    script = f"""
+import resource, sys
+if {limit!r} is not None:
+    resource.setrlimit(resource.RLIMIT_FSIZE, ({limit!r}, {limit!r}))
+{body}
+"""
+    command = [sys.executable, "-c", script]
+    if drop_privileges:
+        # Root may write anywhere; without these capabilities permissions hold for it too.
+        command = ["setpriv", "--bounding-set", "-dac_override,-dac_read_search,-fowner"] + command
+    env = dict(os.environ, PYTHONPATH=str(folder))
+    done = subprocess.run(command, env=env, cwd=folder, capture_output=True, text=True, timeout=60)
+    assert done.returncode == 0, done.stderr
+    return done.stdout.splitlines()
+
+
+def snapshot(folder):
+    return {p.name: p.read_bytes() for p in folder.iterdir() if p.is_file()}
+
+
+def test_file_size_limit_during_import_run(host):
+    before = snapshot(host)
+    # Each patched file is larger than the limit.
+    limit = min(len(before["index.html"]), len(before["scripts.js"]))
+    lines = run_child(host, "import Add_strategy_Drifting_Lanterns", limit=limit)
+    assert lines == ["An error occurred: [Errno 27] File too large"] * 4
+    assert snapshot(host) == before
+
+
+def test_file_size_limit_during_direct_call(tmp_path):
+    folder = tmp_path / "plain"
+    folder.mkdir()
+    shutil.copy2(module_file(), folder)
+    # Not named scripts.js, which the import itself would patch.
+    shutil.copy2(FRONTEND / "scripts.js", folder / "toggles.js")
+    before = snapshot(folder)
+    body = f"""
+import contextlib, io
+with contextlib.redirect_stdout(io.StringIO()):
+    import Add_strategy_Drifting_Lanterns as m
+m.add_code_after_three_lines("missing/scripts.js", m.code4, {ANCHOR!r})
+m.add_code_after_three_lines("toggles.js", m.code4 * 400, {ANCHOR!r})
+"""
+    lines = run_child(folder, body, limit=64 * 1024)
+    assert lines == [
+        "An error occurred: [Errno 2] No such file or directory: 'missing/scripts.js'",
+        "An error occurred: [Errno 27] File too large",
+    ]
+    assert snapshot(folder) == before
+
+
+needs_unprivileged_writes = pytest.mark.skipif(
+    os.geteuid() == 0 and shutil.which("setpriv") is None,
+    reason="running as root without setpriv to drop the override of file permissions",
+)
+
+
+@needs_unprivileged_writes
+def test_read_only_folder(host):
+    folder = host
+    before = snapshot(folder)
+    folder.chmod(0o555)
+    try:
+        lines = run_child(folder, "import Add_strategy_Drifting_Lanterns",
+                          drop_privileges=os.geteuid() == 0)
+    finally:
+        folder.chmod(0o755)
+    assert len(lines) == 4
+    assert all(line.startswith("An error occurred: [Errno 13] Permission denied: ") for line in lines)
+    assert snapshot(folder) == before
+
+
+@needs_unprivileged_writes
+def test_read_only_file_is_not_replaced(host):
+    page = host / "index.html"
+    page.chmod(0o444)
+    before = snapshot(host)
+    lines = run_child(host, "import Add_strategy_Drifting_Lanterns", drop_privileges=os.geteuid() == 0)
+    assert lines == [f"An error occurred: [Errno 13] Permission denied: {str(page)!r}"] * 2
+    assert snapshot(host)["index.html"] == before["index.html"]
+    assert snapshot(host)["scripts.js"] != before["scripts.js"]
+    assert sorted(snapshot(host)) == sorted(before)
