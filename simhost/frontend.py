@@ -110,10 +110,12 @@ class FrontendHandler(SimpleHTTPRequestHandler):
             return
         save_form(self.form_file, fields)
         rows = "".join(f"<li>{html.escape(str(k))}: {html.escape(str(v))}</li>" for k, v in fields.items())
-        page = (f"<!DOCTYPE html><html lang=\"en\"><head><meta charset=\"utf-8\"><title>Saved</title>"
-                f"</head><body><h1>Strategy form saved</h1><ul id=\"saved\">{rows}</ul>"
-                f"<p>A game started with <code>python -m simhost play --form</code> plays with it.</p>"
-                f"<p><a href=\"/\">Back</a></p></body></html>").encode("utf-8")
+        page = ("<!DOCTYPE html><html lang=\"en\"><head><meta charset=\"utf-8\"><title>Saved</title>"
+                "<link rel=\"stylesheet\" href=\"style.css\"></head><body><div class=\"app\">"
+                "<main class=\"app-main\"><section class=\"card\"><h1>Strategy form saved</h1>"
+                f"<ul id=\"saved\">{rows}</ul><p>A game started with "
+                "<code>python -m simhost play --form</code> plays with it.</p>"
+                "<p><a href=\"/\">Back to the form</a></p></section></main></div></body></html>").encode("utf-8")
         self.send_response(HTTPStatus.OK)
         self.send_header("Content-Type", "text/html; charset=utf-8")
         self.send_header("Content-Length", str(len(page)))
