@@ -27,6 +27,9 @@ GAMES_PER_ESTIMATE = 10000
 FROM_ADDR_VARIABLE = "DRIFTING_LANTERNS_FROM_ADDR"
 DEFAULT_TO = "player@simhost.localhost"
 DEFAULT_SPEED = 500.0
+DEMO_SPEED = 1000.0
+# The tour's amounts: room for the progression to climb a few steps.
+DEMO_AMOUNTS = {"balance": 300, "goal": 30, "max_loss": 200}
 
 
 class UserError(Exception):
@@ -189,8 +192,8 @@ def build_parser() -> argparse.ArgumentParser:
         "demo", help="estimate, optimal base unit and one accelerated game",
         description="The tour: an estimate, the optimal base unit and one accelerated game with "
                     "that base unit, with the chart, the record and the report.")
-    demo_parser.add_argument("--speed", type=speed, default=2000.0, metavar="FACTOR",
-                             help="clock speed of the game (default: 2000)")
+    demo_parser.add_argument("--speed", type=speed, default=DEMO_SPEED, metavar="FACTOR",
+                             help=f"clock speed of the game (default: {DEMO_SPEED:g})")
     _common(demo_parser)
     return parser
 
@@ -413,7 +416,7 @@ def command_frontend(args: argparse.Namespace) -> int:
 def command_demo(args: argparse.Namespace) -> int:
     plugin = load_plugin()
     host = make_host(args, speed=args.speed)
-    amounts = dict(balance=100, goal=10, max_loss=50)
+    amounts = DEMO_AMOUNTS
     table = dict(casino="SimCasino", table="Roulette 1", currency="USD")
     print("== 1. The chance of reaching the goal with a base unit of 1")
     run_estimate(plugin, host, argparse.Namespace(base_unit=1, **amounts))
