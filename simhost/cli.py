@@ -14,6 +14,7 @@ from typing import Any, Callable, Iterator, Sequence
 
 from . import frontend
 from .catalog import Catalog, CatalogError
+from .graph import StatusTerminal
 from .money import parse_amount, show, whole_cents
 from .outbox import check_address
 from .session import Host, attach, install
@@ -368,7 +369,9 @@ def run_play(plugin: ModuleType, host: Host, args: argparse.Namespace) -> bool:
           f"{args.currency}, balance {show(args.balance)}, goal {show(args.goal)}, loss limit "
           f"{show(args.max_loss)}, {choice} ({clock})", flush=True)
     started = time.monotonic()
-    with attach(plugin, host):
+    terminal = contextlib.redirect_stdout(StatusTerminal(sys.stdout)) if sys.stdout.isatty() \
+        else contextlib.nullcontext()
+    with terminal, attach(plugin, host):
         plugin.Drifting_Lanterns_Strategy(args.casino, args.table, args.currency, args.base_unit,
                                           args.balance, args.goal, args.max_loss, number, args.to,
                                           "simhost", args.live)

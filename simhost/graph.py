@@ -5,6 +5,9 @@ stake of the coming spin; `keep_alive` shows the newest point on one terminal li
 when the output is a terminal, so logs and pipes stay clean); `run` draws the balance per
 spin with matplotlib's Agg renderer into the chart folder and returns when the file is
 written.
+
+While a game runs, the plug-in prints lines of its own. Written through a
+`StatusTerminal`, they scroll above the status line instead of running into it.
 """
 from __future__ import annotations
 
@@ -14,6 +17,51 @@ import sys
 from typing import Any, TextIO
 
 from .money import show
+
+
+class StatusTerminal:
+    """A terminal stream with a status line at the bottom: text written through it appears
+    above the status line, which is drawn again after each finished line."""
+
+    CLEAR = "\r\x1b[2K"
+
+    def __init__(self, terminal: TextIO) -> None:
+        self.terminal = terminal
+        self.status = ""
+        self.drawn = False
+
+    def show_status(self, text: str) -> None:
+        self.status = text
+        self._draw()
+
+    def end_status(self) -> None:
+        if self.drawn:
+            self.terminal.write("\n")
+            self.terminal.flush()
+        self.status, self.drawn = "", False
+
+    def _draw(self) -> None:
+        self.terminal.write(self.CLEAR + self.status)
+        self.terminal.flush()
+        self.drawn = True
+
+    def write(self, text: str) -> int:
+        if self.drawn and text:
+            self.terminal.write(self.CLEAR)
+            self.drawn = False
+        self.terminal.write(text)
+        if self.status and text.endswith("\n"):
+            self._draw()
+        return len(text)
+
+    def flush(self) -> None:
+        self.terminal.flush()
+
+    def isatty(self) -> bool:
+        return True
+
+    def __getattr__(self, name: str) -> Any:
+        return getattr(self.terminal, name)
 
 
 class LiveGraph:
@@ -50,15 +98,21 @@ class LiveGraph:
                 f"| stake {show(self.stake)}")
 
     def keep_alive(self) -> None:
-        if self.out.isatty():
-            self.out.write("\r\x1b[2K" + self.status())
-            self.out.flush()
+        out = self.out
+        if isinstance(out, StatusTerminal):
+            out.show_status(self.status())
+        elif out.isatty():
+            out.write(StatusTerminal.CLEAR + self.status())
+            out.flush()
             self._status_shown = True
 
     def run(self) -> None:
-        if self._status_shown:
-            self.out.write("\n")
-            self.out.flush()
+        out = self.out
+        if isinstance(out, StatusTerminal):
+            out.end_status()
+        elif self._status_shown:
+            out.write("\n")
+            out.flush()
         self.chart = self.draw()
 
     def draw(self) -> Path:

@@ -196,3 +196,20 @@ def test_a_game_row_is_checked_against_the_table_and_linked_to_its_report(host):
     assert [str(d) for d in wrong.differences] == [
         f"after spin 1: the table holds {final}, the plug-in {final + 1}",
         f"at the end: the table holds {final}, the plug-in {final + 1}"]
+
+
+def test_printed_lines_scroll_above_the_status_line():
+    import io
+
+    from simhost.graph import StatusTerminal
+
+    screen = io.StringIO()
+    terminal = StatusTerminal(screen)
+    terminal.show_status("spin 1")
+    print("0.6", file=terminal)
+    print("0.1", file=terminal)
+    terminal.show_status("spin 2")
+    terminal.end_status()
+    # What a terminal shows: each line as it stands after its last clear.
+    shown = [line.rsplit(StatusTerminal.CLEAR, 1)[-1] for line in screen.getvalue().split("\n")]
+    assert shown == ["0.6", "0.1", "spin 2", ""]
