@@ -83,11 +83,22 @@ class Records:
         self.pending.append(list_id)
         return list_id
 
-    def save_data(self, row: object, ledger_check: str | None = None) -> int:
-        if isinstance(row, (str, bytes)) or not hasattr(row, "__len__") or len(row) != len(ROW_COLUMNS):  # type: ignore[arg-type]
+    @staticmethod
+    def row_items(row: object) -> list[Any]:
+        """The items of a game row, or ValueError when it is not a sequence of nine."""
+        items: list[Any] | None = None
+        if not isinstance(row, (str, bytes)):
+            try:
+                items = list(row)  # type: ignore[call-overload]
+            except TypeError:
+                pass
+        if items is None or len(items) != len(ROW_COLUMNS):
             raise ValueError(f"save_data takes a row of {len(ROW_COLUMNS)} items "
                              f"({', '.join(ROW_COLUMNS)}), not {row!r}")
-        values = [cell(v) for v in row]  # type: ignore[attr-defined]
+        return items
+
+    def save_data(self, row: object, ledger_check: str | None = None) -> int:
+        values = [cell(v) for v in self.row_items(row)]
         with self._connect() as db:
             game_id = db.execute(
                 f"INSERT INTO games (saved_at, {', '.join(ROW_COLUMNS)}, ledger_check) "

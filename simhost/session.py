@@ -205,14 +205,14 @@ class Host:
         self._lists.append(list(values))  # type: ignore[call-overload]
 
     def save_data(self, row: object) -> None:
-        row = list(row)  # type: ignore[call-overload]
+        """Saves a game's row; the two lists saved since the last row are its spins and
+        balances, which the ledger check compares with the table the game was played on."""
+        items = self.records.row_items(row)
         spins, balances = (self._lists[-2], self._lists[-1]) if len(self._lists) >= 2 else (None, None)
-        ledger = None
-        if self.last_table is not None and len(row) > 6:
-            ledger = check(self.last_table, spins, balances, row[6])
-        game_id = self.records.save_data(row, None if ledger is None else str(ledger))
+        ledger = None if self.last_table is None else check(self.last_table, spins, balances, items[6])
+        game_id = self.records.save_data(items, None if ledger is None else str(ledger))
         self._lists.clear()
-        self.games.append(GameRecord(game_id, row, ledger))
+        self.games.append(GameRecord(game_id, items, ledger))
 
     def send_email(self, *report: object, from_addr: object) -> None:
         if len(report) != 11:
