@@ -41,7 +41,7 @@ def assert_ledger_follows_the_plugin(host, table):
     assert all(r.staked > 0 for r in settled)  # no round was settled without the plug-in's bet
     assert table.notices == []
     assert game.ledger.agrees, str(game.ledger)
-    return max(r.staked for r in settled) if settled else 0
+    return [r.staked for r in settled]
 
 
 @pytest.mark.parametrize("base_unit", [3, 0.3], ids=["int", "float"])
@@ -49,12 +49,16 @@ def assert_ledger_follows_the_plugin(host, table):
                                                                 ["Conservative", "Normal"])))
 def test_table_ledger_equals_plugin_balance_after_every_spin(plugin, tmp_path, base_unit, option, mode):
     balance, goal, max_loss = (round(units * base_unit, 2) for units in (400, 40, 300))
-    largest = max(assert_ledger_follows_the_plugin(*play(
+    games = [assert_ledger_follows_the_plugin(*play(
         plugin, tmp_path, seed=seed, base_unit=base_unit, number=[option, mode], balance=balance,
         goal=goal, max_loss=max_loss))
-        for seed in range(8))
-    # The seeds reach step 5 at least, where the extra doubles come in.
-    assert largest >= 72 * exact(base_unit)
+        for seed in range(8)]
+    unit = exact(base_unit)
+    # The seeds reach step 5 at least, where the extra doubles come in ...
+    assert max(max(stakes) for stakes in games) >= 72 * unit
+    # ... and only the conservative mode steps down to a lower step other than the first.
+    step_downs = sum(unit < later < earlier for stakes in games for earlier, later in zip(stakes, stakes[1:]))
+    assert (step_downs > 0) == (mode == "Conservative")
 
 
 def test_zeros_before_any_side_still_agree(plugin, tmp_path):
