@@ -213,3 +213,14 @@ def test_printed_lines_scroll_above_the_status_line():
     # What a terminal shows: each line as it stands after its last clear.
     shown = [line.rsplit(StatusTerminal.CLEAR, 1)[-1] for line in screen.getvalue().split("\n")]
     assert shown == ["0.6", "0.1", "spin 2", ""]
+
+
+@pytest.mark.parametrize("percentage, low, high", [
+    (50.0, 49.02, 50.98),
+    (0.0, 0.0, 0.04),     # no success still leaves room above 0
+    (100.0, 99.96, 100.0),
+])
+def test_confidence_interval_of_an_estimate(percentage, low, high):
+    from simhost.progress import wilson
+
+    assert [round(bound, 2) for bound in wilson(percentage)] == [low, high]
