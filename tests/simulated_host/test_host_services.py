@@ -160,8 +160,8 @@ def test_install_and_attach_put_the_host_modules_before_the_plugin(tmp_path, mon
     assert plugin.Rotaplay is stand_in and plugin.time == "the time module"
     assert not hasattr(plugin, "Percentages")
 
-    for name in ("Rotaplay", "Live_Graph", "Percentages"):
-        monkeypatch.delitem(sys.modules, name, raising=False)
+    for name in ("Rotaplay", "Live_Graph", "Percentages"):  # put back afterwards, present or not
+        monkeypatch.setitem(sys.modules, name, sys.modules.get(name))
     install()
     import Rotaplay
 
