@@ -20,7 +20,7 @@ class Spot:
     returns: int  # what one chip gives back on a win, the chip included
 
     def __str__(self) -> str:
-        return f"{self.kind} {'-'.join(map(str, self.numbers))}"
+        return f"{self.kind} {self.numbers[0]}-{self.numbers[-1]}"
 
 
 def _integer(value: object, what: str) -> int:

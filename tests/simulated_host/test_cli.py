@@ -128,3 +128,14 @@ def test_demo_runs_the_whole_tour(tmp_path):
     for label in ("Optimal base unit:", "Outcome:", "Ledger:   table ledger and plug-in balance agree",
                   "Chart:", "Record:", "Report:"):
         assert label in done.stdout
+
+
+def test_play_reports_a_table_that_refused_the_plugins_chips(tmp_path):
+    config = tmp_path / "c.json"
+    config.write_text(json.dumps({"limits": {"default": [0.1, 500, 1000, 2000, 1, 5000]}}))
+    done = simhost("play", "--base-unit", "2", "--config", str(config), "--seed", "1", "--speed", "max",
+                   "--no-live", cwd=tmp_path)
+    not_built_yet(done)
+    assert done.returncode == 1
+    assert "table ledger and plug-in balance DIFFER" in done.stdout
+    assert "first: round 1: six-line 16-21 refused: more than the spot's limit of 1" in done.stdout
