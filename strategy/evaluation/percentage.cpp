@@ -1,16 +1,49 @@
 // Drifting_Lanterns_Percentage: the chance of reaching the goal, from 10000 games.
 #include "frame/arguments.hpp"
+#include "frame/namespace.hpp"
 #include "strategy/entry.hpp"
+#include "strategy/evaluation/evaluation.hpp"
+
+namespace strategy::evaluation {
+namespace {
+
+constexpr long games = 10000;
+
+}  // namespace
+
+Ref percentage(const GameAmounts& amounts, PyObject* /*username: not used*/, PyObject* already_checked) {
+    if (!frame::check(PyObject_IsTrue(already_checked)))
+        frame::print("Please wait while calculating the probability ...");
+    const GameNumbers numbers = GameNumbers::of(amounts);
+    Simulation simulation(numbers);
+    long successes = 0;
+    for (long game = 0; game < games; ++game)
+        if (call_simulator(amounts, simulation)) ++successes;
+    // successes * 100 / games, a true division of ints, then round(..., 2)
+    const double share = static_cast<double>(successes * 100) / static_cast<double>(games);
+    return Ref::take(PyFloat_FromDouble(round2(share)));
+}
+
+Ref call_percentage(const GameAmounts& amounts, PyObject* username, PyObject* already_checked) {
+    if (holds_own(Function::Drifting_Lanterns_Percentage))
+        return percentage(amounts, username, already_checked);
+    static const frame::Name name("Drifting_Lanterns_Percentage");
+    Ref estimate = frame::global(name);
+    PyObject* args[] = {amounts.base_unit, amounts.initial_balance, amounts.goal, amounts.max_loss,
+                        username, already_checked};
+    return Ref::take(PyObject_Vectorcall(estimate.get(), args, 6, nullptr));
+}
+
+}  // namespace strategy::evaluation
 
 namespace strategy {
 
 PyObject* Drifting_Lanterns_Percentage(PyObject*, PyObject* args, PyObject* kwargs) {
-    return frame::guarded([&]() -> frame::Ref {
+    return frame::guarded([&] {
         static const char* const names[] = {"base_unit", "initial_balance", "goal",
                                             "max_loss", "username", "already_checked"};
-        frame::bind("Drifting_Lanterns_Percentage", names, args, kwargs);
-        PyErr_SetString(PyExc_NotImplementedError, "Drifting_Lanterns_Percentage is not built yet");
-        throw frame::PyError{};
+        auto a = frame::bind("Drifting_Lanterns_Percentage", names, args, kwargs);
+        return evaluation::percentage({a[0], a[1], a[2], a[3]}, a[4], a[5]);
     });
 }
 

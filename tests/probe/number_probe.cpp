@@ -1,5 +1,8 @@
 // Test-only module exposing the number type's operations, so tests can compare them
 // with the interpreter's own arithmetic.
+#include <cstring>
+
+#include "strategy/evaluation/fast_amount.hpp"
 #include "strategy/number.hpp"
 
 using strategy::Num;
@@ -38,6 +41,48 @@ PyObject* kind(PyObject*, PyObject* x) {
     return frame::guarded([&] { return frame::Ref::take(PyLong_FromLong(static_cast<long>(Num::from(x).kind()))); });
 }
 
+// The simulated game's fast arithmetic on ints of 64 bits and floats:
+// fast(op, a, b) with op one of "add", "sub", "mul", "lt", "le", "ge"; None when an int
+// result overflows (the game then computes it with the number type).
+PyObject* fast(PyObject*, PyObject* const* args, Py_ssize_t n) {
+    using strategy::evaluation::Amount;
+    if (n != 3 || !PyUnicode_Check(args[0])) {
+        PyErr_SetString(PyExc_TypeError, "fast(op, a, b) expected");
+        return nullptr;
+    }
+    return frame::guarded([&]() -> frame::Ref {
+        const Num x = Num::from(args[1]), y = Num::from(args[2]);
+        if (!Amount::fits(x) || !Amount::fits(y)) {
+            PyErr_SetString(PyExc_TypeError, "ints of 64 bits and floats only");
+            throw frame::PyError{};
+        }
+        const Amount a = Amount::of(x), b = Amount::of(y);
+        const char* op = PyUnicode_AsUTF8(args[0]);
+        if (op == nullptr) throw frame::PyError{};
+        auto truth = [](bool t) { return frame::Ref::borrow(t ? Py_True : Py_False); };
+        if (std::strcmp(op, "lt") == 0) return truth(lt(a, b));
+        if (std::strcmp(op, "le") == 0) return truth(le(a, b));
+        if (std::strcmp(op, "ge") == 0) return truth(ge(a, b));
+        strategy::evaluation::Arithmetic arithmetic;
+        Amount r;
+        if (std::strcmp(op, "add") == 0) r = arithmetic.add(a, b);
+        else if (std::strcmp(op, "sub") == 0) r = arithmetic.sub(a, b);
+        else if (std::strcmp(op, "mul") == 0) r = arithmetic.mul(a, b);
+        else {
+            PyErr_Format(PyExc_ValueError, "unknown operation %s", op);
+            throw frame::PyError{};
+        }
+        if (arithmetic.overflowed()) return frame::Ref::borrow(Py_None);
+        return r.num().to_object();
+    });
+}
+
+PyObject* round_cents(PyObject*, PyObject* x) {
+    const double d = PyFloat_AsDouble(x);
+    if (d == -1.0 && PyErr_Occurred()) return nullptr;
+    return PyFloat_FromDouble(strategy::evaluation::round_cents(d));
+}
+
 #define FAST(name, f) {name, reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(f)), METH_FASTCALL, nullptr}
 PyMethodDef methods[] = {
     FAST("add", binary<add>),
@@ -52,6 +97,8 @@ PyMethodDef methods[] = {
     {"round2", round2, METH_O, nullptr},
     {"pow2", pow2, METH_O, nullptr},
     {"kind", kind, METH_O, nullptr},
+    FAST("fast", fast),
+    {"round_cents", round_cents, METH_O, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
 

@@ -1,0 +1,163 @@
+// The money arithmetic of a simulated game when every amount is a machine integer or a
+// double: the same results as the number type (and so as the interpreter), without its
+// object handling, inlined into the game loop. An integer result that would leave 64 bits
+// marks the computation as overflowed; the caller then redoes it with the number type.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "strategy/number.hpp"
+
+namespace strategy::evaluation {
+
+// Python's round(x, 2) of a double, bit for bit. The exact value of x * 100 is p + e,
+// where p is the rounded product and e its error (|e| <= half an ulp of p). The nearest
+// integer to p is then the nearest integer to x * 100 except when p lies exactly halfway,
+// where the sign of e decides; ties left by e == 0 go to even, as the interpreter does.
+// Dividing that integer by 100 rounds once, to the double nearest the decimal.
+inline double round_cents(double x) noexcept {
+    constexpr double limit = 17592186044416.0;         // 2^44: |x * 100| stays below 2^51
+    constexpr double to_integer = 6755399441055744.0;  // 1.5 * 2^52: adding it rounds to an integer
+    if (!(std::fabs(x) < limit)) return round2(x);     // large, infinite or nan
+    const double p = x * 100.0;
+    double n = (p + to_integer) - to_integer;  // nearest integer, ties to even
+    const double off = p - n;                  // exact
+    if (off == 0.5 || off == -0.5) {
+        const double e = std::fma(x, 100.0, -p);  // the product's exact error
+        if (off == 0.5 && e > 0) n += 1;
+        else if (off == -0.5 && e < 0) n -= 1;
+    }
+    return std::copysign(n / 100.0, x);  // the interpreter keeps the sign of a zero
+}
+
+// a + b, a - b and a * b into *out, or true when the result leaves 64 bits.
+inline bool add_overflows(std::int64_t a, std::int64_t b, std::int64_t* out) noexcept {
+#if defined(__GNUC__) || defined(__clang__)
+    return __builtin_add_overflow(a, b, out);
+#else
+    constexpr std::int64_t max = std::numeric_limits<std::int64_t>::max();
+    constexpr std::int64_t min = std::numeric_limits<std::int64_t>::min();
+    if ((b > 0 && a > max - b) || (b < 0 && a < min - b)) return true;
+    *out = a + b;
+    return false;
+#endif
+}
+inline bool sub_overflows(std::int64_t a, std::int64_t b, std::int64_t* out) noexcept {
+#if defined(__GNUC__) || defined(__clang__)
+    return __builtin_sub_overflow(a, b, out);
+#else
+    constexpr std::int64_t max = std::numeric_limits<std::int64_t>::max();
+    constexpr std::int64_t min = std::numeric_limits<std::int64_t>::min();
+    if ((b < 0 && a > max + b) || (b > 0 && a < min + b)) return true;
+    *out = a - b;
+    return false;
+#endif
+}
+inline bool mul_overflows(std::int64_t a, std::int64_t b, std::int64_t* out) noexcept {
+#if defined(__GNUC__) || defined(__clang__)
+    return __builtin_mul_overflow(a, b, out);
+#else
+    constexpr std::int64_t max = std::numeric_limits<std::int64_t>::max();
+    constexpr std::int64_t min = std::numeric_limits<std::int64_t>::min();
+    if (a == 0 || b == 0) {
+        *out = 0;
+        return false;
+    }
+    if ((a == -1 && b == min) || (b == -1 && a == min)) return true;
+    if (a > 0 ? (b > 0 ? a > max / b : b < min / a) : (b > 0 ? a < min / b : a < max / b))
+        return true;
+    *out = a * b;
+    return false;
+#endif
+}
+
+// An amount of the fast path: an int that fits in 64 bits, or a double.
+struct Amount {
+    union {
+        std::int64_t i = 0;
+        double d;
+    };
+    bool is_int = true;
+
+    static Amount integer(std::int64_t v) noexcept {
+        Amount a;
+        a.i = v;
+        return a;
+    }
+    static Amount real(double v) noexcept {
+        Amount a;
+        a.d = v;
+        a.is_int = false;
+        return a;
+    }
+    static bool fits(const Num& n) noexcept { return n.is_int() || n.is_float(); }
+    static Amount of(const Num& n) noexcept {
+        return n.is_int() ? integer(n.int_value()) : real(n.float_value());
+    }
+    Num num() const noexcept { return is_int ? Num::of(i) : Num::of_double(d); }
+    // The interpreter converts an int operand of a float operation to the nearest double.
+    double as_double() const noexcept { return is_int ? static_cast<double>(i) : d; }
+};
+
+// Ints of at most 53 bits convert to doubles exactly, so they compare as doubles.
+inline bool exact_as_double(std::int64_t v) noexcept {
+    constexpr std::int64_t bound = std::int64_t{1} << 53;
+    return v >= -bound && v <= bound;
+}
+
+// -1, 0, 1, or 2 when unordered (a nan), as Python orders an int or a float against another.
+inline int order(const Amount& a, const Amount& b) noexcept {
+    if (a.is_int && b.is_int) return a.i < b.i ? -1 : a.i > b.i ? 1 : 0;
+    if (a.is_int && !exact_as_double(a.i)) return compare_int_float(a.i, b.d);
+    if (b.is_int && !exact_as_double(b.i)) {
+        const int c = compare_int_float(b.i, a.d);
+        return c == 2 ? 2 : -c;
+    }
+    const double x = a.as_double(), y = b.as_double();
+    return x < y ? -1 : x > y ? 1 : x == y ? 0 : 2;
+}
+
+inline bool ge(const Amount& a, const Amount& b) noexcept {
+    const int c = order(a, b);
+    return c == 0 || c == 1;
+}
+inline bool lt(const Amount& a, const Amount& b) noexcept { return order(a, b) == -1; }
+inline bool le(const Amount& a, const Amount& b) noexcept {
+    const int c = order(a, b);
+    return c == 0 || c == -1;
+}
+
+// Arithmetic that remembers whether an int result overflowed; the results computed after
+// an overflow are meaningless and must be thrown away.
+class Arithmetic {
+public:
+    bool overflowed() const noexcept { return overflowed_; }
+
+    Amount add(const Amount& a, const Amount& b) noexcept {
+        if (a.is_int && b.is_int) return integer_or_overflow(add_overflows(a.i, b.i, &r_));
+        return Amount::real(a.as_double() + b.as_double());
+    }
+    Amount sub(const Amount& a, const Amount& b) noexcept {
+        if (a.is_int && b.is_int) return integer_or_overflow(sub_overflows(a.i, b.i, &r_));
+        return Amount::real(a.as_double() - b.as_double());
+    }
+    Amount mul(const Amount& a, const Amount& b) noexcept {
+        if (a.is_int && b.is_int) return integer_or_overflow(mul_overflows(a.i, b.i, &r_));
+        return Amount::real(a.as_double() * b.as_double());
+    }
+    static Amount round2(const Amount& a) noexcept {
+        return a.is_int ? a : Amount::real(round_cents(a.d));
+    }
+
+private:
+    Amount integer_or_overflow(bool overflow) noexcept {
+        overflowed_ |= overflow;
+        return Amount::integer(r_);
+    }
+    bool overflowed_ = false;
+    std::int64_t r_ = 0;
+};
+
+}  // namespace strategy::evaluation
