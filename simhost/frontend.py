@@ -1,0 +1,142 @@
+"""The host's front end: a copy of the sample page with the strategy installed, served on
+the loopback address, and the saved form that the plug-in reads back.
+
+`install(folder)` copies the sample front end (index.html, scripts.js, style.css) into
+`folder` and imports the installer `Add_strategy_Drifting_Lanterns` in a new interpreter
+with `sys._MEIPASS` set to that folder, which is where the installer looks for the files
+of a packed host. A new interpreter is needed because the installer does its work once per
+process, at its first import.
+
+`serve(folder, form_file, port)` serves the folder on 127.0.0.1. The page's strategy form
+posts to /submit; its fields are saved as one JSON object into `form_file` (under
+%APPDATA%/Marrowfield_Roulette), written to a temporary file first and then moved into
+place, so the plug-in never reads a half-written form.
+"""
+from __future__ import annotations
+
+import html
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+from functools import partial
+from http import HTTPStatus
+from http.server import SimpleHTTPRequestHandler, ThreadingHTTPServer
+from pathlib import Path
+from urllib.parse import parse_qs
+
+SAMPLE_FILES = ("index.html", "scripts.js", "style.css")
+INSTALLER = "Add_strategy_Drifting_Lanterns"
+FORM_LIMIT = 64 * 1024  # bytes of a posted form
+
+
+class FrontendError(Exception):
+    """A failure to report in one line."""
+
+
+def sample_folder() -> Path:
+    """The sample front end: shipped inside the package, or beside it in a source tree."""
+    here = Path(__file__).resolve().parent
+    for candidate in (here / "frontend", here.parent / "frontend"):
+        if all((candidate / name).is_file() for name in SAMPLE_FILES):
+            return candidate
+    raise FrontendError("the sample front end was not found (looked in "
+                        f"{here / 'frontend'} and {here.parent / 'frontend'})")
+
+
+def install(folder: Path) -> list[str]:
+    """Copies the sample front end into `folder` and runs the installer on it; returns the
+    installer's printed lines (none when every snippet landed)."""
+    sample = sample_folder()
+    folder.mkdir(parents=True, exist_ok=True)
+    for name in SAMPLE_FILES:
+        shutil.copyfile(sample / name, folder / name)
+    script = f"import sys; sys._MEIPASS = {str(folder.resolve())!r}; import {INSTALLER}"
+    done = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, timeout=60)
+    if done.returncode != 0:
+        last = (done.stderr.strip().splitlines() or ["no message"])[-1]
+        raise FrontendError(f"the installer {INSTALLER} failed: {last}")
+    lines = done.stdout.splitlines()
+    for line in lines:
+        print(f"installer: {line}")
+    print(f"Front end with the strategy installed: {folder}")
+    return lines
+
+
+def form_fields(body: bytes, content_type: str) -> dict[str, object]:
+    """The posted form as the host saves it: field name -> value (a list when repeated)."""
+    if content_type.split(";")[0].strip().lower() == "application/json":
+        data = json.loads(body.decode("utf-8"))
+        if not isinstance(data, dict):
+            raise ValueError("the form must be a JSON object")
+        return data
+    fields = parse_qs(body.decode("utf-8"), keep_blank_values=True, strict_parsing=False)
+    return {name: values[0] if len(values) == 1 else values for name, values in fields.items()}
+
+
+def save_form(form_file: Path, fields: dict[str, object]) -> None:
+    form_file.parent.mkdir(parents=True, exist_ok=True)
+    fd, temporary = tempfile.mkstemp(dir=form_file.parent, prefix=".form_data.", suffix=".tmp")
+    try:
+        with os.fdopen(fd, "w", encoding="utf-8") as f:
+            json.dump(fields, f, ensure_ascii=True)
+        os.replace(temporary, form_file)
+    except BaseException:
+        Path(temporary).unlink(missing_ok=True)
+        raise
+
+
+class FrontendHandler(SimpleHTTPRequestHandler):
+    form_file: Path
+
+    def do_POST(self) -> None:  # noqa: N802 (the name http.server calls)
+        if self.path.split("?")[0] != "/submit":
+            self.send_error(HTTPStatus.NOT_FOUND, "only the strategy form can be posted, to /submit")
+            return
+        try:
+            length = int(self.headers.get("Content-Length", ""))
+        except ValueError:
+            self.send_error(HTTPStatus.LENGTH_REQUIRED)
+            return
+        if not 0 <= length <= FORM_LIMIT:
+            self.send_error(HTTPStatus.REQUEST_ENTITY_TOO_LARGE)
+            return
+        try:
+            fields = form_fields(self.rfile.read(length), self.headers.get("Content-Type", ""))
+        except (ValueError, UnicodeDecodeError) as e:
+            self.send_error(HTTPStatus.BAD_REQUEST, f"not a form: {e}")
+            return
+        save_form(self.form_file, fields)
+        rows = "".join(f"<li>{html.escape(str(k))}: {html.escape(str(v))}</li>" for k, v in fields.items())
+        page = ("<!DOCTYPE html><html lang=\"en\"><head><meta charset=\"utf-8\"><title>Saved</title>"
+                "<link rel=\"stylesheet\" href=\"style.css\"></head><body><div class=\"app\">"
+                "<main class=\"app-main\"><section class=\"card\"><h1>Strategy form saved</h1>"
+                f"<ul id=\"saved\">{rows}</ul><p>A game started with "
+                "<code>python -m simhost play --form</code> plays with it.</p>"
+                "<p><a href=\"/\">Back to the form</a></p></section></main></div></body></html>").encode("utf-8")
+        self.send_response(HTTPStatus.OK)
+        self.send_header("Content-Type", "text/html; charset=utf-8")
+        self.send_header("Content-Length", str(len(page)))
+        self.end_headers()
+        self.wfile.write(page)
+
+
+def make_server(folder: Path, form_file: Path, port: int) -> ThreadingHTTPServer:
+    handler = type("Handler", (FrontendHandler,), {"form_file": form_file})
+    try:
+        return ThreadingHTTPServer(("127.0.0.1", port), partial(handler, directory=str(folder)))
+    except OSError as e:
+        raise FrontendError(f"cannot serve on 127.0.0.1:{port}: {e.strerror or e}") from None
+
+
+def serve(folder: Path, form_file: Path, port: int) -> None:
+    server = make_server(folder, form_file, port)
+    with server:
+        print(f"Serving the front end at http://127.0.0.1:{server.server_address[1]}/ "
+              f"(the form is saved to {form_file}; Ctrl+C stops)", flush=True)
+        try:
+            server.serve_forever()
+        except KeyboardInterrupt:
+            print("\nstopped")

@@ -1,0 +1,58 @@
+"""How sure an estimate is, and how far along: the confidence interval of a percentage
+measured over the plug-in's 10000 simulated games, and a progress bar per estimate."""
+from __future__ import annotations
+
+import math
+from typing import Any
+
+from .money import show
+
+GAMES_PER_ESTIMATE = 10000
+
+
+def wilson(percentage: float, games: int = GAMES_PER_ESTIMATE) -> tuple[float, float]:
+    """The 95% Wilson score interval, in percent, of `percentage` measured over `games`."""
+    z = 1.959964
+    p = percentage / 100
+    centre = (p + z * z / (2 * games)) / (1 + z * z / games)
+    half = z * math.sqrt(p * (1 - p) / games + z * z / (4 * games * games)) / (1 + z * z / games)
+    return max(0.0, centre - half) * 100, min(1.0, centre + half) * 100
+
+
+def describe(percentage: float) -> str:
+    low, high = wilson(percentage)
+    return f"{percentage:.2f}% (95% confidence interval {low:.2f}% to {high:.2f}%)"
+
+
+class Progress:
+    """A bar per estimate on a terminal; one line per finished estimate elsewhere."""
+
+    def __init__(self, out: Any) -> None:
+        self.out = out
+        self.tty = out.isatty()
+        self.label = ""
+        self.done = 0
+        self.estimated: list[Any] = []  # the candidates estimated, in turn
+
+    def start(self, candidate: Any) -> None:
+        self.label = f"  base unit {show(candidate):>8}"
+        self.done = 0
+        self.draw()
+
+    def tick(self) -> None:
+        self.done += 1
+        if self.tty and self.done % 250 == 0:
+            self.draw()
+
+    def draw(self) -> None:
+        if self.tty:
+            filled = 30 * self.done // GAMES_PER_ESTIMATE
+            self.out.write(f"\r{self.label}  [{'#' * filled}{'.' * (30 - filled)}] "
+                           f"{self.done:>5}/{GAMES_PER_ESTIMATE}")
+            self.out.flush()
+
+    def finish(self, candidate: Any, percentage: float) -> None:
+        self.estimated.append(candidate)
+        end = "\r\x1b[2K" if self.tty else ""
+        self.out.write(f"{end}{self.label}  {describe(percentage)}\n")
+        self.out.flush()
