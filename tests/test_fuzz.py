@@ -302,7 +302,8 @@ def test_insertion_function_survives_arbitrary_calls(installer, name, tmp_path_f
         if parameter == "file_path":
             return st.one_of(st.just(str(target)), st.just(str(target)), st.just(os.fsencode(target)),
                              st.just(target), st.just(str(folder / "missing.html")), st.just(str(folder)),
-                             odd_objects().filter(not_a_descriptor))
+                             # The installer takes no descriptor for a path: ints are safe here.
+                             odd_objects())
         return st.one_of(st.sampled_from(["anchor", "\nX\n", "", " anchor ", "\n"]), st.text(max_size=8),
                          odd_objects())
 

@@ -3,7 +3,6 @@ Chromium from the system's package, driven by Playwright, the page served on 127
 import contextlib
 import functools
 import http.server
-import os
 import shutil
 import threading
 
@@ -29,18 +28,10 @@ def chromium_executable() -> str:
 
 @pytest.fixture(scope="module")
 def browser():
-    # The sanitized test run preloads ASan into every child process; Playwright's driver and
-    # the browser are not ours and do not start under it, so they start without the preload.
-    preload = os.environ.pop("LD_PRELOAD", None)
-    try:
-        playwright = sync_playwright().start()
+    with sync_playwright() as playwright:
         browser = playwright.chromium.launch(executable_path=chromium_executable(), headless=True)
-    finally:
-        if preload is not None:
-            os.environ["LD_PRELOAD"] = preload
-    yield browser
-    browser.close()
-    playwright.stop()
+        yield browser
+        browser.close()
 
 
 class QuietHandler(http.server.SimpleHTTPRequestHandler):
