@@ -34,6 +34,10 @@ def pytest_terminal_summary(terminalreporter):
             f"fuzzing: {stats['calls']} calls of {len(stats['functions'])} functions with arbitrary "
             f"arguments ({stats['returned']} returned, {stats['raised']} raised an exception, "
             f"{stats['timed out']} of them the timer's), no crash")
+        if stats["timed out"]:
+            terminalreporter.write_line(
+                "fuzzing: calls cut short by the timer were calls of "
+                + ", ".join(sorted(stats["timed out in"])))
         returned = stats.get("returned by", {})
         terminalreporter.write_line(
             "fuzzing: calls that returned, per function: "

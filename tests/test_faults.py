@@ -104,7 +104,8 @@ def interrupting_wheel(after, error):
 
 
 EVALUATIONS = {
-    "simulator": lambda dl: dl.Drifting_Lanterns_Simulator(1, 100, 50, 200),
+    # A long game: a goal and a loss limit far away.
+    "simulator": lambda dl: dl.Drifting_Lanterns_Simulator(1, 10 ** 6, 10 ** 6, 10 ** 6),
     "estimate": lambda dl: dl.Drifting_Lanterns_Percentage(1, 100, 10, 50, "someone", False),
     "base unit": lambda dl: dl.Drifting_Lanterns_Optimal_Base_Unit("c", "t", "USD", 100, 10, 50, "someone"),
 }
@@ -119,15 +120,9 @@ def test_an_interrupt_in_the_spin_source(dl, restore_wheel, name, after):
     error = KeyboardInterrupt(f"after {after} spins")
     Percentages.spin_wheel = wheel = interrupting_wheel(after, error)
     out = io.StringIO()
-    with contextlib.redirect_stdout(out):
-        try:
-            EVALUATIONS[name](dl)
-        except KeyboardInterrupt as raised:
-            assert raised is error
-        else:
-            # A single game can end before the source fails.
-            assert name == "simulator" and wheel.spins <= after
-            return
+    with contextlib.redirect_stdout(out), pytest.raises(KeyboardInterrupt) as raised:
+        EVALUATIONS[name](dl)
+    assert raised.value is error
     FAULTS["injected"] += 1
     assert wheel.spins == after + 1
     # The waiting line, and nothing after the interrupt.

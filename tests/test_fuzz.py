@@ -199,6 +199,7 @@ def attempt(function, args, kwargs):
     except CallTimeout as e:
         FUZZ_STATS["timed out"] += 1
         FUZZ_STATS["raised"] += 1
+        FUZZ_STATS.setdefault("timed out in", set()).add(function.__name__)
         return e
     except Exception as e:
         # The interpreter raises SystemError when a C function breaks the API's contract
@@ -230,10 +231,7 @@ class Clock:
 
 def test_the_tables_cover_every_function(dl, installer):
     assert sorted(module_functions(dl)) == sorted(STRATEGY_PARAMETERS)
-    found = module_functions(installer)
-    if not found:
-        pytest.skip("the installer's functions are not built yet")
-    assert sorted(found) == sorted(INSTALLER_PARAMETERS)
+    assert sorted(module_functions(installer)) == sorted(INSTALLER_PARAMETERS)
 
 
 @pytest.mark.parametrize("name", list(STRATEGY_PARAMETERS))
@@ -291,8 +289,6 @@ def insertion_files():
 
 @pytest.mark.parametrize("name", list(INSTALLER_PARAMETERS))
 def test_insertion_function_survives_arbitrary_calls(installer, name, tmp_path_factory):
-    if name not in module_functions(installer):
-        pytest.skip("the installer's functions are not built yet")
     function = getattr(installer, name)
     folder = tmp_path_factory.mktemp("insert")
     target = folder / "page.html"
