@@ -321,7 +321,14 @@ def test_insertion_function_survives_arbitrary_calls(installer, name, tmp_path_f
         printed = out.getvalue()
         if binds(INSTALLER_PARAMETERS[name], args, kwargs):
             # Every error is caught and reported in one printed line (whose texts may hold
-            # line ends of their own); a reported call leaves the file as it was.
+            # line ends of their own); a reported call leaves the file as it was. Only an
+            # error whose own description fails (str() of an odd path in it, say) escapes, as
+            # from Python's `except Exception as e: print(f"... {e}")`, with the error as
+            # its context.
+            if isinstance(result, Exception):
+                assert isinstance(result.__context__, Exception) and printed == "", (result, printed)
+                assert target.read_bytes() == content
+                return
             assert result is None, repr(result)
             if printed:
                 assert printed.startswith(("An error occurred: ", "Target line '")), printed
