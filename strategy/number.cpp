@@ -1,5 +1,7 @@
 #include "strategy/number.hpp"
 
+#include "strategy/checked_int.hpp"
+
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -9,48 +11,6 @@ namespace {
 
 using frame::check;
 using frame::PyError;
-
-bool add_overflows(std::int64_t a, std::int64_t b, std::int64_t* out) {
-#if defined(__GNUC__) || defined(__clang__)
-    return __builtin_add_overflow(a, b, out);
-#else
-    if ((b > 0 && a > std::numeric_limits<std::int64_t>::max() - b) ||
-        (b < 0 && a < std::numeric_limits<std::int64_t>::min() - b))
-        return true;
-    *out = a + b;
-    return false;
-#endif
-}
-
-bool sub_overflows(std::int64_t a, std::int64_t b, std::int64_t* out) {
-#if defined(__GNUC__) || defined(__clang__)
-    return __builtin_sub_overflow(a, b, out);
-#else
-    if ((b < 0 && a > std::numeric_limits<std::int64_t>::max() + b) ||
-        (b > 0 && a < std::numeric_limits<std::int64_t>::min() + b))
-        return true;
-    *out = a - b;
-    return false;
-#endif
-}
-
-bool mul_overflows(std::int64_t a, std::int64_t b, std::int64_t* out) {
-#if defined(__GNUC__) || defined(__clang__)
-    return __builtin_mul_overflow(a, b, out);
-#else
-    if (a == 0 || b == 0) {
-        *out = 0;
-        return false;
-    }
-    const std::int64_t max = std::numeric_limits<std::int64_t>::max();
-    const std::int64_t min = std::numeric_limits<std::int64_t>::min();
-    if ((a == -1 && b == min) || (b == -1 && a == min)) return true;
-    if (a > 0 ? (b > 0 ? a > max / b : b < min / a) : (b > 0 ? a < min / b : a < max / b))
-        return true;
-    *out = a * b;
-    return false;
-#endif
-}
 
 Num binary(const Num& a, const Num& b, PyObject* (*op)(PyObject*, PyObject*)) {
     Ref x = a.to_object();

@@ -1,18 +1,11 @@
 """How the functions are called: one-argument functions and positional-or-keyword binding."""
 import pytest
 
-ONE_ARGUMENT = ["read_data_from_file", "process_data", "bet_amount_per_step"]
-PARAMETERS = {
-    "step_after_conservative": ["delta", "base_unit"],
-    "profit_per_step": ["result", "step"],
-    "Drifting_Lanterns_Strategy": ["casino", "table", "currency", "base_unit", "initial_balance",
-                                   "goal", "max_loss", "number", "to_addr", "version", "liveStats"],
-    "Drifting_Lanterns_Simulator": ["base_unit", "initial_balance", "goal", "max_loss"],
-    "Drifting_Lanterns_Percentage": ["base_unit", "initial_balance", "goal", "max_loss", "username",
-                                     "already_checked"],
-    "Drifting_Lanterns_Optimal_Base_Unit": ["casino", "table", "currency", "initial_balance", "goal",
-                                            "max_loss", "username"],
-}
+from oddities import ONE_ARGUMENT as ONE_ARGUMENT_NAMES
+from oddities import STRATEGY_PARAMETERS
+
+ONE_ARGUMENT = sorted(ONE_ARGUMENT_NAMES)
+PARAMETERS = {name: params for name, params in STRATEGY_PARAMETERS.items() if name not in ONE_ARGUMENT_NAMES}
 
 
 class Exploding:
@@ -40,7 +33,7 @@ def test_one_argument_functions_refuse_other_calls(dl, name, args, kwargs, messa
 
 @pytest.mark.parametrize("name", ONE_ARGUMENT)
 def test_one_argument_function_refuses_its_own_parameter_name_as_keyword(dl, name):
-    parameter = {"read_data_from_file": "file_path", "process_data": "data", "bet_amount_per_step": "step"}[name]
+    parameter = STRATEGY_PARAMETERS[name][0]
     with pytest.raises(TypeError, match="takes no keyword arguments"):
         getattr(dl, name)(**{parameter: 1})
 

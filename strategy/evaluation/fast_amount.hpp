@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "strategy/checked_int.hpp"
 #include "strategy/number.hpp"
 
 namespace strategy::evaluation {
@@ -30,47 +31,6 @@ inline double round_cents(double x) noexcept {
         else if (off == -0.5 && e < 0) n -= 1;
     }
     return std::copysign(n / 100.0, x);  // the interpreter keeps the sign of a zero
-}
-
-// a + b, a - b and a * b into *out, or true when the result leaves 64 bits.
-inline bool add_overflows(std::int64_t a, std::int64_t b, std::int64_t* out) noexcept {
-#if defined(__GNUC__) || defined(__clang__)
-    return __builtin_add_overflow(a, b, out);
-#else
-    constexpr std::int64_t max = std::numeric_limits<std::int64_t>::max();
-    constexpr std::int64_t min = std::numeric_limits<std::int64_t>::min();
-    if ((b > 0 && a > max - b) || (b < 0 && a < min - b)) return true;
-    *out = a + b;
-    return false;
-#endif
-}
-inline bool sub_overflows(std::int64_t a, std::int64_t b, std::int64_t* out) noexcept {
-#if defined(__GNUC__) || defined(__clang__)
-    return __builtin_sub_overflow(a, b, out);
-#else
-    constexpr std::int64_t max = std::numeric_limits<std::int64_t>::max();
-    constexpr std::int64_t min = std::numeric_limits<std::int64_t>::min();
-    if ((b < 0 && a > max + b) || (b > 0 && a < min + b)) return true;
-    *out = a - b;
-    return false;
-#endif
-}
-inline bool mul_overflows(std::int64_t a, std::int64_t b, std::int64_t* out) noexcept {
-#if defined(__GNUC__) || defined(__clang__)
-    return __builtin_mul_overflow(a, b, out);
-#else
-    constexpr std::int64_t max = std::numeric_limits<std::int64_t>::max();
-    constexpr std::int64_t min = std::numeric_limits<std::int64_t>::min();
-    if (a == 0 || b == 0) {
-        *out = 0;
-        return false;
-    }
-    if ((a == -1 && b == min) || (b == -1 && a == min)) return true;
-    if (a > 0 ? (b > 0 ? a > max / b : b < min / a) : (b > 0 ? a < min / b : a < max / b))
-        return true;
-    *out = a * b;
-    return false;
-#endif
 }
 
 // An amount of the fast path: an int that fits in 64 bits, or a double.
