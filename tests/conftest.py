@@ -26,19 +26,32 @@ def dl():
 
 
 def pytest_terminal_summary(terminalreporter):
-    """The count of the fuzzing tests (test_fuzz.py), when they ran."""
+    """The figures of the reliability checks (fuzzing, fault injection, leak check), for
+    those of them that ran."""
     oddities = sys.modules.get("oddities")
-    if oddities is not None and oddities.FUZZ_STATS["calls"]:
-        stats = oddities.FUZZ_STATS
-        terminalreporter.write_line(
-            f"fuzzing: {stats['calls']} calls of {len(stats['functions'])} functions with arbitrary "
-            f"arguments ({stats['returned']} returned, {stats['raised']} raised an exception, "
-            f"{stats['timed out']} of them the timer's), no crash")
+    if oddities is None:
+        return
+    write = terminalreporter.write_line
+    stats = oddities.FUZZ_STATS
+    if stats["calls"]:
+        write(f"fuzzing: {stats['calls']} calls of {len(stats['functions'])} functions with arbitrary "
+              f"arguments ({stats['returned']} returned, {stats['raised']} raised an exception, "
+              f"{stats['timed out']} of them the timer's), no crash")
         if stats["timed out"]:
-            terminalreporter.write_line(
-                "fuzzing: calls cut short by the timer were calls of "
-                + ", ".join(sorted(stats["timed out in"])))
+            write("fuzzing: calls cut short by the timer were calls of "
+                  + ", ".join(sorted(stats["timed out in"])))
         returned = stats.get("returned by", {})
-        terminalreporter.write_line(
-            "fuzzing: calls that returned, per function: "
-            + ", ".join(f"{name} {count}" for name, count in sorted(returned.items())))
+        write("fuzzing: calls that returned, per function: "
+              + ", ".join(f"{name} {count}" for name, count in sorted(returned.items())))
+    if oddities.FAULTS["injected"]:
+        write(f"fault injection: {oddities.FAULTS['injected']} faults and interrupts injected, "
+              "each one reached the caller unchanged")
+    figures = oddities.LEAK_FIGURES
+    if figures:
+        cleanest = max(min(growth) for _, growth in figures.values())
+        largest = max(max(growth) for _, growth in figures.values())
+        calls = sum(n * len(growth) for n, growth in figures.values())
+        counted = "" if sys.getallocatedblocks() else " (blocks not counted: objects come from malloc)"
+        write(f"leak check: {len(figures)} cases, {calls} measured calls; the cleanest round of each "
+              f"case grew by at most {cleanest} blocks, any round by at most {largest}{counted}; "
+              "reference counts of the arguments unchanged")

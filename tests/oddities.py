@@ -41,8 +41,11 @@ HOST_OPERATIONS = ["max_bets", "is_light", "mute", "speak_message", "can_I_bet",
                    "spin_wheel"]
 
 
-# Counts of the fuzzing calls, reported at the end of the run (conftest.py).
+# Counts of the fuzzing calls, the faults injected and the leak cases, reported at the end
+# of the run (conftest.py).
 FUZZ_STATS = {"calls": 0, "returned": 0, "raised": 0, "timed out": 0, "functions": set()}
+FAULTS = {"injected": 0}
+LEAK_FIGURES = {}  # case -> (calls a round, block growth of each measured round)
 
 
 def module_functions(module):

@@ -5,7 +5,7 @@ themselves must let it in, as Python's own loops do), a real Ctrl-C in a child p
 and an interrupt in the middle of the installer's write. Each time the exception reaches
 the caller unchanged, nothing after it is saved or sent, and no file is left half written.
 
-The count of faults injected is printed at the end of the module (with -s)."""
+The count of faults injected is reported at the end of the run."""
 import contextlib
 import io
 import itertools
@@ -23,16 +23,9 @@ import pytest
 
 import fakehost
 import Percentages
-from oddities import bound, hang_watchdog, terminal_fd
+from oddities import FAULTS, bound, hang_watchdog, terminal_fd
 
 END_CALLS = {"save_balance", "save_data", "send_email", "run"}
-FAULTS = {"injected": 0}
-
-
-@pytest.fixture(scope="module", autouse=True)
-def report_faults():
-    yield
-    print(f"\nfault injection: {FAULTS['injected']} faults injected, each one reached the caller")
 
 
 class Clock:

@@ -23,7 +23,7 @@ import pytest
 
 import fakehost
 import Percentages
-from oddities import FakeTime, bound
+from oddities import LEAK_FIGURES, FakeTime, bound
 
 ROUNDS = 3
 WARM_UP_ROUNDS = 12
@@ -87,9 +87,6 @@ def measure(case, calls, passed):
     return growth, counts, [sys.getrefcount(o) for o in passed]
 
 
-LEAK_FIGURES = {}
-
-
 def check(name, case, calls, passed=()):
     with contextlib.redirect_stdout(Sink()):
         growth, before, after = measure(case, calls, passed)
@@ -99,17 +96,6 @@ def check(name, case, calls, passed=()):
     assert after == before, f"reference counts of the objects passed in: {before} -> {after}"
     if COUNTS_BLOCKS:
         assert min(growth) <= NOISE, f"blocks grown per round of {calls} calls: {growth}"
-
-
-@pytest.fixture(scope="module", autouse=True)
-def report_figures():
-    yield
-    if LEAK_FIGURES:
-        cleanest = max(min(g) for _, g in LEAK_FIGURES.values())
-        total = sum(c * ROUNDS for c, _ in LEAK_FIGURES.values())
-        print(f"\nleak check: {len(LEAK_FIGURES)} cases, {total} measured calls; the cleanest round of "
-              f"every case grew by at most {cleanest} blocks"
-              + ("" if COUNTS_BLOCKS else " (blocks not counted: malloc)"))
 
 
 # The settings file and the rules.
