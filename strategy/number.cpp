@@ -1,8 +1,8 @@
 #include "strategy/number.hpp"
 
+#include "strategy/cents.hpp"
 #include "strategy/checked_int.hpp"
 
-#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -146,7 +146,7 @@ bool ne(const Num& a, const Num& b) { return compare(a, b, Py_NE); }
 Num Num::round2() const {
     switch (kind_) {
         case Kind::Int: return *this;
-        case Kind::Float: return Num(strategy::round2(d_));
+        case Kind::Float: return Num(round_cents(d_));
         default: {
             Ref two = Ref::take(PyLong_FromLong(2));
             PyObject* args[] = {o_.get(), two.get()};
@@ -160,16 +160,6 @@ Num Num::two_to_the() const {
     Ref two = Ref::take(PyLong_FromLong(2));
     Ref exponent = to_object();
     return take(PyNumber_Power(two.get(), exponent.get(), Py_None));
-}
-
-double round2(double x) noexcept {
-    if (!std::isfinite(x)) return x;
-    // 309 integer digits at most, a sign, a point and two decimals.
-    char buffer[400];
-    const auto written = std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::fixed, 2);
-    double rounded = x;
-    std::from_chars(buffer, written.ptr, rounded);
-    return rounded;
 }
 
 int compare_int_float(std::int64_t i, double d) noexcept {

@@ -78,10 +78,6 @@ bool ge(const Num& a, const Num& b);
 bool eq(const Num& a, const Num& b);
 bool ne(const Num& a, const Num& b);
 
-// Python's round(x, 2) of a double, bit for bit: correctly rounded from the exact
-// binary value, ties to even.
-double round2(double x) noexcept;
-
 // Python's `i < d` (and so on) of an int and a float, exact as Python compares them.
 // Returns -1, 0 or 1, or 2 when d is nan (every ordering is false).
 int compare_int_float(std::int64_t i, double d) noexcept;

@@ -5,6 +5,7 @@
 #include "frame/arguments.hpp"
 #include "frame/namespace.hpp"
 #include "strategy/entry.hpp"
+#include "strategy/progression.hpp"
 
 namespace strategy::rules {
 namespace {
@@ -48,31 +49,36 @@ bool is_positive_infinity(const Num& x) {
 }  // namespace
 
 bool in_middle_column(const Num& result) {
-    static constexpr int middle[] = {2, 5, 8, 11, 17, 20, 26, 29, 32, 35};
-    if (result.is_int()) {
-        for (int m : middle)
-            if (result.int_value() == m) return true;
-        return false;
-    }
-    for (int m : middle)
+    if (result.is_int()) return progression::in_middle_column(result.int_value());
+    for (std::int64_t m : progression::middle_column)
         if (eq(result, Num::of(m))) return true;
     return false;
 }
 
+// Integer steps within 64 bits take the table; any other step goes through the formulas
+// with the interpreter's arithmetic, as the rules state them.
+bool is_table_step(const Num& step) {
+    return step.is_int() && step.int_value() >= 1 && step.int_value() <= progression::last_step;
+}
+
 Num bet_amount_per_step(const Num& step) {
-    if (eq(step, one)) return Num::of(1);
-    if (eq(step, two)) return Num::of(6);
-    if (eq(step, three)) return Num::of(18);
-    return Num::of(18) * (step - three).two_to_the();
+    if (is_table_step(step)) return Num::of(progression::stake_units(step.int_value()));
+    if (eq(step, one)) return Num::of(progression::stake_units(1));
+    if (eq(step, two)) return Num::of(progression::stake_units(2));
+    if (eq(step, three)) return Num::of(progression::stake_units(3));
+    return Num::of(progression::stake_units(3)) * (step - three).two_to_the();
 }
 
 Num profit_per_step(const Num& result, const Num& step) {
-    if (eq(step, one)) return Num::of(6);
-    if (eq(step, two)) return Num::of(12);
-    if (eq(step, three)) return in_middle_column(result) ? Num::of(48) : Num::of(30);
+    if (is_table_step(step))
+        return Num::of(progression::payout_units(step.int_value(), step.int_value() >= 3 && in_middle_column(result)));
+    if (eq(step, one)) return Num::of(progression::payout_units(1, false));
+    if (eq(step, two)) return Num::of(progression::payout_units(2, false));
+    if (eq(step, three)) return Num::of(progression::payout_units(3, in_middle_column(result)));
     const bool middle = in_middle_column(result);
-    Num first = (step - two).two_to_the() * Num::of(6);
-    Num second = (step - two).two_to_the() * Num::of(middle ? 18 : 9);
+    using progression::corner_return, progression::six_line_return;
+    Num first = (step - two).two_to_the() * Num::of(six_line_return);
+    Num second = (step - two).two_to_the() * Num::of(middle ? 2 * corner_return : corner_return);
     return first + second;
 }
 

@@ -8,30 +8,11 @@
 #include <cstdint>
 #include <limits>
 
+#include "strategy/cents.hpp"
 #include "strategy/checked_int.hpp"
 #include "strategy/number.hpp"
 
 namespace strategy::evaluation {
-
-// Python's round(x, 2) of a double, bit for bit. The exact value of x * 100 is p + e,
-// where p is the rounded product and e its error (|e| <= half an ulp of p). The nearest
-// integer to p is then the nearest integer to x * 100 except when p lies exactly halfway,
-// where the sign of e decides; ties left by e == 0 go to even, as the interpreter does.
-// Dividing that integer by 100 rounds once, to the double nearest the decimal.
-inline double round_cents(double x) noexcept {
-    constexpr double limit = 17592186044416.0;         // 2^44: |x * 100| stays below 2^51
-    constexpr double to_integer = 6755399441055744.0;  // 1.5 * 2^52: adding it rounds to an integer
-    if (!(std::fabs(x) < limit)) return round2(x);     // large, infinite or nan
-    const double p = x * 100.0;
-    double n = (p + to_integer) - to_integer;  // nearest integer, ties to even
-    const double off = p - n;                  // exact
-    if (off == 0.5 || off == -0.5) {
-        const double e = std::fma(x, 100.0, -p);  // the product's exact error
-        if (off == 0.5 && e > 0) n += 1;
-        else if (off == -0.5 && e < 0) n -= 1;
-    }
-    return std::copysign(n / 100.0, x);  // the interpreter keeps the sign of a zero
-}
 
 // An amount of the fast path: an int that fits in 64 bits, or a double.
 // Each factory sets the member of the union that `is_int` reads (clang-tidy 14 wants every

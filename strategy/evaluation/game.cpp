@@ -3,6 +3,7 @@
 #include "frame/namespace.hpp"
 #include "strategy/entry.hpp"
 #include "strategy/host/host.hpp"
+#include "strategy/progression.hpp"
 #include "strategy/rules.hpp"
 
 namespace strategy::evaluation {
@@ -113,14 +114,6 @@ bool play_general(Game& g, PyObject* pending) {
     return ge(g.balance, g.initial_balance + g.goal);
 }
 
-// The stake and the payout of a step in base units (the rules for integer steps).
-std::int64_t stake_units(std::int64_t step) {
-    return step == 1 ? 1 : step == 2 ? 6 : std::int64_t{18} << (step - 3);
-}
-std::int64_t payout_units(std::int64_t step, bool middle) {
-    return step == 1 ? 6 : step == 2 ? 12 : std::int64_t{middle ? 24 : 15} << (step - 2);
-}
-
 }  // namespace
 
 bool FastMoney::look_up(Entry& entry, std::int64_t units, Amount* out) noexcept {
@@ -135,13 +128,13 @@ bool FastMoney::look_up(Entry& entry, std::int64_t units, Amount* out) noexcept 
 
 bool FastMoney::stake(std::int64_t step, Amount* out) noexcept {
     if (step < 1 || step > last_step) return false;
-    return look_up(stakes_[step], stake_units(step), out);
+    return look_up(stakes_[step], progression::stake_units(step), out);
 }
 
 bool FastMoney::payout(std::int64_t step, bool middle, Amount* out) noexcept {
     if (step < 1 || step > last_step) return false;
     middle = middle && step >= 3;
-    return look_up(payouts_[step][middle], payout_units(step, middle), out);
+    return look_up(payouts_[step][middle], progression::payout_units(step, middle), out);
 }
 
 // The fast loop's game: what changes from spin to spin.
@@ -204,12 +197,9 @@ bool Simulation::settle_fast(FastGame& g, PyObject* result_object) {
 
     Arithmetic a;
     Amount balance = a.round2(a.sub(g.balance, g.bet_amount));
-    const bool in_16_to_21 = result >= 16 && result <= 21;
-    const bool wins = g.step == 1 ? in_16_to_21 : (result >= 1 && result <= 12) || in_16_to_21;
-    if (wins) {
-        // Of the winning numbers, 2, 5, 8, 11, 17 and 20 lie in the middle column.
+    if (progression::wins(g.step, progression::Side::low, result)) {
         Amount payout;
-        if (!money_.payout(g.step, result % 3 == 2, &payout)) return false;
+        if (!money_.payout(g.step, progression::in_middle_column(result), &payout)) return false;
         balance = a.round2(a.add(balance, payout));
         if (a.overflowed()) return false;
         g.balance = balance;

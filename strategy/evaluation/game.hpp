@@ -8,6 +8,7 @@
 
 #include "strategy/evaluation/fast_amount.hpp"
 #include "strategy/number.hpp"
+#include "strategy/progression.hpp"
 
 namespace strategy::evaluation {
 
@@ -40,7 +41,7 @@ public:
     bool payout(std::int64_t step, bool middle, Amount* out) noexcept;
 
 private:
-    static constexpr std::int64_t last_step = 60;  // the figures of later steps leave 64 bits
+    static constexpr std::int64_t last_step = progression::last_step;
     enum class Known : std::uint8_t { not_yet, yes, overflows };
     struct Entry {
         Amount money;

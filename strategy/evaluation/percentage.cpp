@@ -1,6 +1,7 @@
 // Drifting_Lanterns_Percentage: the chance of reaching the goal, from 10000 games.
 #include "frame/arguments.hpp"
 #include "frame/namespace.hpp"
+#include "strategy/cents.hpp"
 #include "strategy/entry.hpp"
 #include "strategy/evaluation/evaluation.hpp"
 
@@ -21,7 +22,7 @@ Ref percentage(const GameAmounts& amounts, PyObject* /*username: not used*/, PyO
         if (call_simulator(amounts, simulation)) ++successes;
     // successes * 100 / games, a true division of ints, then round(..., 2)
     const double share = static_cast<double>(successes * 100) / static_cast<double>(games);
-    return Ref::take(PyFloat_FromDouble(round2(share)));
+    return Ref::take(PyFloat_FromDouble(round_cents(share)));
 }
 
 Ref call_percentage(const GameAmounts& amounts, PyObject* username, PyObject* already_checked) {

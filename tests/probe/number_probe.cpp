@@ -80,7 +80,7 @@ PyObject* fast(PyObject*, PyObject* const* args, Py_ssize_t n) {
 PyObject* round_cents(PyObject*, PyObject* x) {
     const double d = PyFloat_AsDouble(x);
     if (d == -1.0 && PyErr_Occurred()) return nullptr;
-    return PyFloat_FromDouble(strategy::evaluation::round_cents(d));
+    return PyFloat_FromDouble(strategy::round_cents(d));
 }
 
 PyMethodDef fastcall_entry(const char* name, PyObject* (*f)(PyObject*, PyObject* const*, Py_ssize_t)) noexcept {
