@@ -150,22 +150,22 @@ NB_MODULE(_drifting_lanterns_odds, m) {
                      "The number of the chain's states in which the game goes on (its size).")
         .def("__repr__", &odds::repr);
 
-    m.def("game_odds", &odds::game_odds, "base_unit"_a, "initial_balance"_a, "goal"_a, "max_loss"_a, nb::kw_only(),
-          "mode"_a = "Normal", "table_max"_a = nb::none(), "max_states"_a = nb::none(), "progress"_a = nb::none(),
+    m.def("game_odds", &odds::game_odds, "base_unit"_a.none(), "initial_balance"_a.none(), "goal"_a.none(), "max_loss"_a.none(), nb::kw_only(),
+          "mode"_a.none() = "Normal", "table_max"_a.none() = nb::none(), "max_states"_a.none() = nb::none(), "progress"_a.none() = nb::none(),
           nb::sig("def game_odds(base_unit: int | float, initial_balance: int | float, goal: int | float, "
                   "max_loss: int | float, *, mode: str = 'Normal', table_max: int | float | None = None, "
                   "max_states: int | None = None, progress: collections.abc.Callable[[int, int], object] | None = None"
                   ") -> GameOdds"),
           "The exact figures of one game: see drifting_lanterns_odds.game_odds.");
-    m.def("estimate_states", &odds::estimate, "base_unit"_a, "initial_balance"_a, "goal"_a, "max_loss"_a,
-          nb::kw_only(), "mode"_a = "Normal", "table_max"_a = nb::none(),
+    m.def("estimate_states", &odds::estimate, "base_unit"_a.none(), "initial_balance"_a.none(), "goal"_a.none(), "max_loss"_a.none(),
+          nb::kw_only(), "mode"_a.none() = "Normal", "table_max"_a.none() = nb::none(),
           nb::sig("def estimate_states(base_unit: int | float, initial_balance: int | float, goal: int | float, "
                   "max_loss: int | float, *, mode: str = 'Normal', table_max: int | float | None = None) -> int"),
           "The estimated number of states of a game's chain, without building it: small chains are "
           "counted exactly, larger ones extrapolated from two coarser copies of the game. Arguments "
           "as for game_odds.");
-    m.def("step_downs", &odds::step_downs, "base_unit"_a, "initial_balance"_a, "goal"_a, "max_loss"_a, nb::kw_only(),
-          "table_max"_a = nb::none(), "max_states"_a = nb::none(),
+    m.def("step_downs", &odds::step_downs, "base_unit"_a.none(), "initial_balance"_a.none(), "goal"_a.none(), "max_loss"_a.none(), nb::kw_only(),
+          "table_max"_a.none() = nb::none(), "max_states"_a.none() = nb::none(),
           nb::sig("def step_downs(base_unit: int | float, initial_balance: int | float, goal: int | float, "
                   "max_loss: int | float, *, table_max: int | float | None = None, max_states: int | None = None"
                   ") -> list[tuple[float, int]]"),
