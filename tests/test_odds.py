@@ -6,7 +6,7 @@ import math
 import os
 import random
 import signal
-import threading
+import subprocess
 
 import pytest
 
@@ -195,13 +195,18 @@ def test_progress_is_told_and_what_it_raises_stops_the_solve():
 
 
 def test_ctrl_c_stops_a_long_solve_without_progress():
-    timer = threading.Timer(0.1, lambda: os.kill(os.getpid(), signal.SIGINT))
-    timer.start()
+    # The solve holds the interpreter's lock, as a real Ctrl-C does not need: the signal
+    # comes from another process.
+    sender = subprocess.Popen(["sh", "-c", f"sleep 0.1; kill -INT {os.getpid()}"])
+    finished = False
     try:
         with pytest.raises(KeyboardInterrupt):
             odds.game_odds(0.01, 100, 10, 50, mode="Conservative")
+            finished = True
+            sender.wait()  # the signal came too late: let it in before the test ends
     finally:
-        timer.cancel()
+        sender.wait()
+    assert not finished, "the solve ended before the signal came"
 
 
 def test_signatures_and_docs_are_visible():
