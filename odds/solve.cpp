@@ -153,7 +153,7 @@ Figures solve(const Game& game, std::uint64_t max_states, std::uint64_t expected
     std::array<Move, 3> moves{};
     std::unordered_map<std::uint32_t, int> local;
     std::vector<Eigen::Triplet<double>> entries;
-    Eigen::SparseLU<Eigen::SparseMatrix<double>, Eigen::COLAMDOrdering<int>> lu;
+    Eigen::SparseLU<Eigen::SparseMatrix<double>, Eigen::NaturalOrdering<int>> lu;
     std::uint32_t until_tick = tick_every;
 
     const auto spread = [&](std::uint32_t v, double x, std::uint32_t component) {
@@ -188,6 +188,13 @@ Figures solve(const Game& game, std::uint64_t max_states, std::uint64_t expected
         } else {
             // visits = inflow + Q^T visits within the component: (I - Q^T) visits = inflow.
             const auto size = static_cast<int>(end - begin);
+            // Numbered by key, that is by balance first: with that order the factors stay
+            // sparse without a fill-reducing ordering, which on these components costs more
+            // than it saves (measured: ascending keys with the natural order factor several
+            // times faster than COLAMD or AMD; descending keys many times slower).
+            std::sort(c.order.begin() + static_cast<std::ptrdiff_t>(begin),
+                      c.order.begin() + static_cast<std::ptrdiff_t>(end),
+                      [&c](std::uint32_t a, std::uint32_t b) { return c.table.key(a) < c.table.key(b); });
             local.clear();
             for (std::size_t i = begin; i < end; ++i) local.emplace(c.order[i], static_cast<int>(i - begin));
             entries.clear();
