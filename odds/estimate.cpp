@@ -8,14 +8,11 @@ namespace odds {
 
 namespace {
 
-// Chains up to this many states are counted (a few tens of milliseconds).
-constexpr std::uint64_t counted_states = 250000;
-// The widths (balances playable at step 1, in base units) of the two coarse copies.
-constexpr std::int64_t coarse_width = 1000;
-
 }  // namespace
 
-std::uint64_t estimate_states(const Setting& setting, const Tick& tick) {
+std::uint64_t estimate_states(const Setting& setting, const Tick& tick, const Effort& effort) {
+    const std::uint64_t counted_states = effort.counted_states;
+    const std::int64_t coarse_width = effort.coarse_width;
     const std::int64_t unit = setting.base_unit.cents;
     const Game game(setting, unit);
     const std::int64_t width = game.playable_width();

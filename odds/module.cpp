@@ -74,7 +74,7 @@ GameOdds game_odds(nb::handle base_unit, nb::handle initial_balance, nb::handle 
         throw nb::type_error("progress must be a callable progress(done, total) or None");
     Reporter reporter(progress);
     const Tick tick = [&reporter](std::uint64_t done, std::uint64_t total) { reporter(done, total); };
-    const std::uint64_t expected = estimate_states(s, tick);
+    const std::uint64_t expected = estimate_states(s, tick, quick);
     if (expected > cap) throw nb::value_error(too_many(expected, cap, true).c_str());
     try {
         return GameOdds{solve(Game(s, s.base_unit.cents), cap, expected, tick), s.conservative};
@@ -89,7 +89,7 @@ std::uint64_t estimate(nb::handle base_unit, nb::handle initial_balance, nb::han
                        nb::handle mode, nb::handle table_max) {
     const Setting s = setting(base_unit, initial_balance, goal, max_loss, mode, table_max);
     Reporter reporter{nb::none()};
-    return estimate_states(s, [&reporter](std::uint64_t done, std::uint64_t total) { reporter(done, total); });
+    return estimate_states(s, [&reporter](std::uint64_t done, std::uint64_t total) { reporter(done, total); }, careful);
 }
 
 std::vector<std::pair<double, std::int64_t>> step_downs(nb::handle base_unit, nb::handle initial_balance,
