@@ -58,7 +58,7 @@ Setting setting(nb::handle base_unit, nb::handle initial_balance, nb::handle goa
     const bool normal = nb::isinstance<nb::str>(mode) && nb::cast<std::string>(mode) == "Normal";
     const bool conservative = nb::isinstance<nb::str>(mode) && nb::cast<std::string>(mode) == "Conservative";
     if (!normal && !conservative)
-        throw nb::value_error(("mode must be \"Normal\" or \"Conservative\", not " + shown(mode)).c_str());
+        throw nb::value_error((R"(mode must be "Normal" or "Conservative", not )" + shown(mode)).c_str());
     s.conservative = conservative;
     if (!table_max.is_none()) {
         const Amount limit = amount(table_max, "table_max");

@@ -33,7 +33,7 @@ std::uint64_t estimate_states(const Setting& setting, const Tick& tick, const Ef
     const double small = coarse(coarse_width, narrow);
     const double large = coarse(2 * coarse_width, wide);
     if (small < 1 || large <= small || wide <= narrow) return std::max<std::uint64_t>(counted, static_cast<std::uint64_t>(large));
-    const double exponent = std::clamp(std::log(large / small) / std::log(static_cast<double>(wide) / narrow), 1.0, 3.0);
+    const double exponent = std::clamp(std::log(large / small) / std::log(static_cast<double>(wide) / static_cast<double>(narrow)), 1.0, 3.0);
     const double estimate = large * std::pow(static_cast<double>(width) / static_cast<double>(wide), exponent);
     if (estimate >= 1e18) return std::uint64_t{1000000000000000000};
     return std::max<std::uint64_t>(counted, static_cast<std::uint64_t>(estimate));

@@ -95,14 +95,16 @@ std::uint64_t estimate(nb::handle base_unit, nb::handle initial_balance, nb::han
 std::vector<std::pair<double, std::int64_t>> step_downs(nb::handle base_unit, nb::handle initial_balance,
                                                          nb::handle goal, nb::handle max_loss, nb::handle table_max,
                                                          nb::handle max_states) {
-    Setting s = setting(base_unit, initial_balance, goal, max_loss, nb::str("Conservative"), table_max);
+    const Setting s = setting(base_unit, initial_balance, goal, max_loss, nb::str("Conservative"), table_max);
     const std::uint64_t cap = cap_of(max_states);
     Reporter reporter{nb::none()};
+    const Tick tick = [&reporter](std::uint64_t done, std::uint64_t total) { reporter(done, total); };
     try {
         const Game game(s, s.base_unit.cents);
+        const auto met = step_downs_met(game, cap, tick);
         std::vector<std::pair<double, std::int64_t>> out;
-        for (const auto& [units, step] :
-             step_downs_met(game, cap, [&reporter](std::uint64_t d, std::uint64_t t) { reporter(d, t); }))
+        out.reserve(met.size());
+        for (const auto& [units, step] : met)
             out.emplace_back(static_cast<double>(units * s.base_unit.cents) / 100.0, step);
         return out;
     } catch (const TooManyStates& e) {

@@ -132,10 +132,96 @@ Figures figures_of(const Game& game, const Ends& ends, double spins, std::uint64
 
 }  // namespace
 
+namespace {
+
+// The expected visits of each state, flowing from the start through the components in
+// topological order, and what flows out of the chain.
+class Flow {
+public:
+    Flow(const Game& game, const StateKey& packer, Components& c)
+        : game_(game), packer_(packer), c_(c), visits_(c.table.size(), 0.0) {
+        visits_[0] = 1.0;
+    }
+
+    // The component of order[begin, end), whose inflow is known.
+    void through(std::size_t begin, std::size_t end) {
+        const std::uint32_t component = c_.low[c_.order[begin]];
+        if (end - begin == 1) {
+            // A lone state has no move to itself: every spin changes the balance.
+            const std::uint32_t v = c_.order[begin];
+            spread(v, visits_[v], component);
+            return;
+        }
+        // Numbered by key, that is by balance first: in that order the factors stay sparse
+        // without a fill-reducing ordering, which on these components costs more than it
+        // saves (measured: ascending keys in the natural order factor several times faster
+        // than COLAMD or AMD; descending keys many times slower).
+        const auto first = c_.order.begin() + static_cast<std::ptrdiff_t>(begin);
+        const auto last = c_.order.begin() + static_cast<std::ptrdiff_t>(end);
+        std::sort(first, last, [this](std::uint32_t a, std::uint32_t b) { return c_.table.key(a) < c_.table.key(b); });
+        const auto size = static_cast<int>(end - begin);
+        local_.clear();
+        for (std::size_t i = begin; i < end; ++i) local_.emplace(c_.order[i], static_cast<int>(i - begin));
+        // visits = inflow + Q^T visits within the component: (I - Q^T) visits = inflow.
+        entries_.clear();
+        Eigen::VectorXd inflow(size);
+        for (std::size_t i = begin; i < end; ++i) {
+            const std::uint32_t v = c_.order[i];
+            const auto from = static_cast<int>(i - begin);
+            inflow[from] = visits_[v];
+            entries_.emplace_back(from, from, 1.0);
+            const int count = moves_from(game_, packer_.unpack(c_.table.key(v)), moves_);
+            for (int k = 0; k < count; ++k) {
+                const std::uint32_t w = c_.next[v][static_cast<std::size_t>(k)];
+                if (moves_[static_cast<std::size_t>(k)].end == End::none && c_.low[w] == component)
+                    entries_.emplace_back(local_.at(w), from, -moves_[static_cast<std::size_t>(k)].chance);
+            }
+        }
+        Eigen::SparseMatrix<double> a(size, size);
+        a.setFromTriplets(entries_.begin(), entries_.end());
+        lu_.compute(a);
+        if (lu_.info() != Eigen::Success) throw std::runtime_error("a component of the chain could not be solved");
+        const Eigen::VectorXd x = lu_.solve(inflow);
+        for (std::size_t i = begin; i < end; ++i) spread(c_.order[i], x[static_cast<int>(i - begin)], component);
+    }
+
+    const Ends& ends() const noexcept { return ends_; }
+    double spins() const noexcept { return spins_; }
+
+private:
+    // The visits x of v pass on to the states of later components and out of the chain.
+    void spread(std::uint32_t v, double x, std::uint32_t component) {
+        spins_ += x;
+        const int count = moves_from(game_, packer_.unpack(c_.table.key(v)), moves_);
+        for (int i = 0; i < count; ++i) {
+            const Move& m = moves_[static_cast<std::size_t>(i)];
+            if (m.end != End::none) {
+                ends_[m.to.balance][static_cast<std::size_t>(m.end)] += x * m.chance;
+                continue;
+            }
+            const std::uint32_t w = c_.next[v][static_cast<std::size_t>(i)];
+            if (c_.low[w] != component) visits_[w] += x * m.chance;
+        }
+    }
+
+    const Game& game_;
+    const StateKey& packer_;
+    Components& c_;
+    std::vector<double> visits_;
+    Ends ends_;
+    double spins_ = 0;
+    std::array<Move, 3> moves_{};
+    std::unordered_map<std::uint32_t, int> local_;
+    std::vector<Eigen::Triplet<double>> entries_;
+    Eigen::SparseLU<Eigen::SparseMatrix<double>, Eigen::NaturalOrdering<int>> lu_;
+};
+
+}  // namespace
+
 Figures solve(const Game& game, std::uint64_t max_states, std::uint64_t expected, const Tick& tick) {
-    Ends ends;
     const End at_start = game.end_at(0, 1);
     if (at_start != End::none) {
+        Ends ends;
         ends[0][static_cast<std::size_t>(at_start)] = 1.0;
         return figures_of(game, ends, 0.0, 0);
     }
@@ -146,32 +232,9 @@ Figures solve(const Game& game, std::uint64_t max_states, std::uint64_t expected
     const std::size_t n = c.table.size();
     c.table.drop_index();
 
-    // Expected visits of each state, flowing from the start in topological order.
-    std::vector<double> visits(n, 0.0);
-    visits[0] = 1.0;
-    double spins = 0;
-    std::array<Move, 3> moves{};
-    std::unordered_map<std::uint32_t, int> local;
-    std::vector<Eigen::Triplet<double>> entries;
-    Eigen::SparseLU<Eigen::SparseMatrix<double>, Eigen::NaturalOrdering<int>> lu;
+    Flow flow(game, packer, c);
     std::uint32_t until_tick = tick_every;
-
-    const auto spread = [&](std::uint32_t v, double x, std::uint32_t component) {
-        spins += x;
-        const int count = moves_from(game, packer.unpack(c.table.key(v)), moves);
-        for (int i = 0; i < count; ++i) {
-            const Move& m = moves[static_cast<std::size_t>(i)];
-            if (m.end != End::none) {
-                ends[m.to.balance][static_cast<std::size_t>(m.end)] += x * m.chance;
-                continue;
-            }
-            const std::uint32_t w = c.next[v][static_cast<std::size_t>(i)];
-            if (c.low[w] != component) visits[w] += x * m.chance;
-        }
-    };
-
-    std::size_t end = n;
-    while (end > 0) {
+    for (std::size_t end = n; end > 0;) {
         const std::uint32_t component = c.low[c.order[end - 1]];
         std::size_t begin = end - 1;
         while (begin > 0 && c.low[c.order[begin - 1]] == component) --begin;
@@ -181,47 +244,10 @@ Figures solve(const Game& game, std::uint64_t max_states, std::uint64_t expected
         } else {
             until_tick -= static_cast<std::uint32_t>(end - begin);
         }
-        if (end - begin == 1) {
-            // A lone state has no move to itself: every spin changes the balance.
-            const std::uint32_t v = c.order[begin];
-            spread(v, visits[v], component);
-        } else {
-            // visits = inflow + Q^T visits within the component: (I - Q^T) visits = inflow.
-            const auto size = static_cast<int>(end - begin);
-            // Numbered by key, that is by balance first: with that order the factors stay
-            // sparse without a fill-reducing ordering, which on these components costs more
-            // than it saves (measured: ascending keys with the natural order factor several
-            // times faster than COLAMD or AMD; descending keys many times slower).
-            std::sort(c.order.begin() + static_cast<std::ptrdiff_t>(begin),
-                      c.order.begin() + static_cast<std::ptrdiff_t>(end),
-                      [&c](std::uint32_t a, std::uint32_t b) { return c.table.key(a) < c.table.key(b); });
-            local.clear();
-            for (std::size_t i = begin; i < end; ++i) local.emplace(c.order[i], static_cast<int>(i - begin));
-            entries.clear();
-            Eigen::VectorXd inflow(size);
-            for (std::size_t i = begin; i < end; ++i) {
-                const std::uint32_t v = c.order[i];
-                const auto from = static_cast<int>(i - begin);
-                inflow[from] = visits[v];
-                entries.emplace_back(from, from, 1.0);
-                const int count = moves_from(game, packer.unpack(c.table.key(v)), moves);
-                for (int k = 0; k < count; ++k) {
-                    const Move& m = moves[static_cast<std::size_t>(k)];
-                    if (m.end != End::none) continue;
-                    const std::uint32_t w = c.next[v][static_cast<std::size_t>(k)];
-                    if (c.low[w] == component) entries.emplace_back(local.at(w), from, -m.chance);
-                }
-            }
-            Eigen::SparseMatrix<double> a(size, size);
-            a.setFromTriplets(entries.begin(), entries.end());
-            lu.compute(a);
-            if (lu.info() != Eigen::Success) throw std::runtime_error("a component of the chain could not be solved");
-            const Eigen::VectorXd x = lu.solve(inflow);
-            for (std::size_t i = begin; i < end; ++i) spread(c.order[i], x[static_cast<int>(i - begin)], component);
-        }
+        flow.through(begin, end);
         end = begin;
     }
-    return figures_of(game, ends, spins, n);
+    return figures_of(game, flow.ends(), flow.spins(), n);
 }
 
 std::uint64_t count_states(const Game& game, std::uint64_t limit, const Tick& tick) {

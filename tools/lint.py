@@ -14,7 +14,7 @@ import re
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 BUILD = os.path.join(ROOT, "build", "lint")
-SOURCE_FOLDERS = ("frame", "strategy", "installer", "tests/probe")
+SOURCE_FOLDERS = ("frame", "strategy", "installer", "odds", "tests/probe")
 
 
 def compile_commands():
