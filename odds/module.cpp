@@ -8,6 +8,7 @@
 #include <nanobind/stl/vector.h>
 
 #include <chrono>
+#include <stdexcept>
 #include <string>
 
 #include "odds/amounts.hpp"
@@ -56,9 +57,15 @@ private:
 };
 
 std::string too_many(std::uint64_t states, std::uint64_t cap, bool estimated) {
-    return "this game's chain has " + std::string(estimated ? "about " : "more than ") + std::to_string(states) +
-           " states, above the cap of " + std::to_string(cap) +
+    const std::string size = estimated ? "about " + std::to_string(states) + " states, above the cap of " + std::to_string(cap)
+                                       : "more than " + std::to_string(cap) + " states (the cap)";
+    return "this game's chain has " + size +
            ": choose a larger base unit or a narrower goal and loss limit (or raise max_states)";
+}
+
+// The key holds balances up to 2^28 base units apart.
+std::string too_wide(const std::length_error& e) {
+    return std::string(e.what()) + ": choose a larger base unit or a narrower goal and loss limit";
 }
 
 struct GameOdds {
@@ -74,14 +81,14 @@ GameOdds game_odds(nb::handle base_unit, nb::handle initial_balance, nb::handle 
         throw nb::type_error("progress must be a callable progress(done, total) or None");
     Reporter reporter(progress);
     const Tick tick = [&reporter](std::uint64_t done, std::uint64_t total) { reporter(done, total); };
-    const std::uint64_t expected = estimate_states(s, tick, quick);
-    if (expected > cap) throw nb::value_error(too_many(expected, cap, true).c_str());
     try {
+        const std::uint64_t expected = estimate_states(s, tick, quick);
+        if (expected > cap) throw nb::value_error(too_many(expected, cap, true).c_str());
         return GameOdds{solve(Game(s, s.base_unit.cents), cap, expected, tick), s.conservative};
     } catch (const TooManyStates& e) {
-        throw nb::value_error(too_many(e.found() - 1, cap, false).c_str());
+        throw nb::value_error(too_many(e.found(), cap, false).c_str());
     } catch (const std::length_error& e) {
-        throw nb::value_error((std::string(e.what()) + ": choose a larger base unit or a narrower goal and loss limit").c_str());
+        throw nb::value_error(too_wide(e).c_str());
     }
 }
 
@@ -89,7 +96,11 @@ std::uint64_t estimate(nb::handle base_unit, nb::handle initial_balance, nb::han
                        nb::handle mode, nb::handle table_max) {
     const Setting s = setting(base_unit, initial_balance, goal, max_loss, mode, table_max);
     Reporter reporter{nb::none()};
-    return estimate_states(s, [&reporter](std::uint64_t done, std::uint64_t total) { reporter(done, total); }, careful);
+    try {
+        return estimate_states(s, [&reporter](std::uint64_t done, std::uint64_t total) { reporter(done, total); }, careful);
+    } catch (const std::length_error& e) {
+        throw nb::value_error(too_wide(e).c_str());
+    }
 }
 
 std::vector<std::pair<double, std::int64_t>> step_downs(nb::handle base_unit, nb::handle initial_balance,
@@ -108,7 +119,9 @@ std::vector<std::pair<double, std::int64_t>> step_downs(nb::handle base_unit, nb
             out.emplace_back(static_cast<double>(units * s.base_unit.cents) / 100.0, step);
         return out;
     } catch (const TooManyStates& e) {
-        throw nb::value_error(too_many(e.found() - 1, cap, false).c_str());
+        throw nb::value_error(too_many(e.found(), cap, false).c_str());
+    } catch (const std::length_error& e) {
+        throw nb::value_error(too_wide(e).c_str());
     }
 }
 

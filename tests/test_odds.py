@@ -142,6 +142,9 @@ def _seeded(seed):
     (lambda: odds.estimate_states(1, 100, 10, 50, mode=None), ValueError, "mode must be"),
     (lambda: odds.estimate_states(None, 100, 10, 50), TypeError, "base_unit must be an amount"),
     (lambda: odds.game_odds(1, 100, 10, 50, "Normal"), TypeError, "positional"),
+    (lambda: odds.game_odds(0.01, 0, 1e6, 1e6), ValueError, "too wide for the base unit: choose a larger base unit"),
+    (lambda: odds.estimate_states(0.01, 0, 1e6, 1e6), ValueError, "choose a larger base unit"),
+    (lambda: odds.step_downs(0.5, 60, 10, 40, max_states=10), ValueError, "more than 10 states (the cap): choose"),
 ])
 def test_bad_input_says_what_to_change(call, error, words):
     with pytest.raises(error, match=None) as raised:
