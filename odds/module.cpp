@@ -68,12 +68,7 @@ std::string too_wide(const std::length_error& e) {
     return std::string(e.what()) + ": choose a larger base unit or a narrower goal and loss limit";
 }
 
-struct GameOdds {
-    Figures figures;
-    bool conservative = false;
-};
-
-GameOdds game_odds(nb::handle base_unit, nb::handle initial_balance, nb::handle goal, nb::handle max_loss,
+Figures game_odds(nb::handle base_unit, nb::handle initial_balance, nb::handle goal, nb::handle max_loss,
                    nb::handle mode, nb::handle table_max, nb::handle max_states, nb::handle progress) {
     const Setting s = setting(base_unit, initial_balance, goal, max_loss, mode, table_max);
     const std::uint64_t cap = cap_of(max_states);
@@ -84,7 +79,7 @@ GameOdds game_odds(nb::handle base_unit, nb::handle initial_balance, nb::handle 
     try {
         const std::uint64_t expected = estimate_states(s, tick, quick);
         if (expected > cap) throw nb::value_error(too_many(expected, cap, true).c_str());
-        return GameOdds{solve(Game(s, s.base_unit.cents), cap, expected, tick), s.conservative};
+        return solve(Game(s, s.base_unit.cents), cap, expected, tick);
     } catch (const TooManyStates& e) {
         throw nb::value_error(too_many(e.found(), cap, false).c_str());
     } catch (const std::length_error& e) {
@@ -130,31 +125,23 @@ std::vector<std::pair<double, std::int64_t>> step_downs(nb::handle base_unit, nb
 }  // namespace odds
 
 NB_MODULE(_drifting_lanterns_odds, m) {
-    using odds::GameOdds;
+    using odds::Figures;
     m.doc() = "The engine of drifting_lanterns_odds (use that module).";
-    nb::class_<GameOdds>(m, "Figures", "The figures of one game, as drifting_lanterns_odds.GameOdds gives them.")
-        .def_prop_ro("chance", [](const GameOdds& g) { return g.figures.chance; },
-                     "Chance that the balance reaches initial_balance + goal.")
-        .def_prop_ro("loss_limit_chance", [](const GameOdds& g) { return g.figures.loss_limit_chance; },
-                     "Chance that the game stops because the next stake would cross the loss limit.")
-        .def_prop_ro("table_limit_chance", [](const GameOdds& g) { return g.figures.table_limit_chance; },
-                     "Chance that the game stops because the next stake is above the table's limit.")
-        .def_prop_ro("expected_spins", [](const GameOdds& g) { return g.figures.expected_spins; },
-                     "Expected number of spins of a game.")
-        .def_prop_ro("expected_final_balance", [](const GameOdds& g) { return g.figures.expected_final_balance; },
-                     "Expected balance at the game's end.")
-        .def_prop_ro("final_balances", [](const GameOdds& g) { return g.figures.final_balances; },
-                     "Every possible balance at the game's end with its probability, as (balance, "
-                     "probability) pairs in ascending order of balance; the probabilities sum to 1.")
-        .def_prop_ro("states", [](const GameOdds& g) { return g.figures.states; },
-                     "The number of the chain's states in which the game goes on (its size).");
+    nb::class_<Figures>(m, "Figures", "The figures of one game, as drifting_lanterns_odds.GameOdds gives them.")
+        .def_ro("chance", &Figures::chance)
+        .def_ro("loss_limit_chance", &Figures::loss_limit_chance)
+        .def_ro("table_limit_chance", &Figures::table_limit_chance)
+        .def_ro("expected_spins", &Figures::expected_spins)
+        .def_ro("expected_final_balance", &Figures::expected_final_balance)
+        .def_ro("final_balances", &Figures::final_balances)
+        .def_ro("states", &Figures::states);
 
     m.def("game_odds", &odds::game_odds, "base_unit"_a.none(), "initial_balance"_a.none(), "goal"_a.none(), "max_loss"_a.none(), nb::kw_only(),
           "mode"_a.none() = "Normal", "table_max"_a.none() = nb::none(), "max_states"_a.none() = nb::none(), "progress"_a.none() = nb::none(),
           nb::sig("def game_odds(base_unit: int | float, initial_balance: int | float, goal: int | float, "
                   "max_loss: int | float, *, mode: str = 'Normal', table_max: int | float | None = None, "
                   "max_states: int | None = None, progress: collections.abc.Callable[[int, int], object] | None = None"
-                  ") -> GameOdds"),
+                  ") -> Figures"),
           "The exact figures of one game: see drifting_lanterns_odds.game_odds.");
     m.def("estimate_states", &odds::estimate, "base_unit"_a.none(), "initial_balance"_a.none(), "goal"_a.none(), "max_loss"_a.none(),
           nb::kw_only(), "mode"_a.none() = "Normal", "table_max"_a.none() = nb::none(),
