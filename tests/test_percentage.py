@@ -9,7 +9,7 @@ import time
 
 import pytest
 
-import evaluation_reference as reference
+from reference import simulation
 from evaluation_support import StopSpinning, Wheel, reference_simulator, spin_with
 from evaluation_support import restore_spin_wheel  # noqa: F401 (an autouse fixture)
 
@@ -108,7 +108,7 @@ def test_same_estimate_and_spins_as_the_reference(dl, amounts):
     wheel = spin_with(Wheel(seed=11))
     ours = dl.Drifting_Lanterns_Percentage(*amounts, None, True)
     ours_spins, wheel = wheel.spins, spin_with(Wheel(seed=11))
-    theirs = reference.percentage(reference_simulator, *amounts)
+    theirs = simulation.percentage(reference_simulator, *amounts)
     assert (ours, ours_spins) == (theirs, wheel.spins)
     # The user's name changes nothing.
     spin_with(Wheel(seed=11))
