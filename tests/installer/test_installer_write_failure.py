@@ -1,11 +1,10 @@
 """A rewrite that fails leaves the original file as it was and no new file behind."""
 import os
 import shutil
-import subprocess
-import sys
 
 import pytest
 
+from fresh_interpreter import run_python
 from installer_support import FRONTEND, module_file
 
 
@@ -23,12 +22,9 @@ if {limit!r} is not None:
     resource.setrlimit(resource.RLIMIT_FSIZE, ({limit!r}, {limit!r}))
 {body}
 """
-    command = [sys.executable, "-c", script]
-    if drop_privileges:
-        # Root may write anywhere; without these capabilities permissions hold for it too.
-        command = ["setpriv", "--bounding-set", "-dac_override,-dac_read_search,-fowner"] + command
-    env = dict(os.environ, PYTHONPATH=str(folder))
-    done = subprocess.run(command, env=env, cwd=folder, capture_output=True, text=True, timeout=60)
+    # Root may write anywhere; without these capabilities permissions hold for it too.
+    prefix = ["setpriv", "--bounding-set", "-dac_override,-dac_read_search,-fowner"] if drop_privileges else []
+    done = run_python(script, path=[folder], cwd=folder, prefix=prefix, timeout=60)
     assert done.returncode == 0, done.stderr
     return done.stdout.splitlines()
 
