@@ -4,7 +4,8 @@ The floor of an estimate is the host's spin source, which every spin must call. 
 settings and two spin sources this prints, measured side by side in one run:
   - limit: the same spin source called exactly as many times, from a C-driven loop;
   - ours: the estimate;
-  - peer: a plain Python rendering of the same simulation and estimate.
+  - peer: the plain Python rendering of the same simulation and estimate that the tests
+    use as their oracle (tests/reference).
 It first checks that ours and the peer give the same percentage from the same number of
 spins, then prints the ratios, and finally the memory over 50 estimates.
 
@@ -27,6 +28,10 @@ import time
 import Drifting_Lanterns as dl
 import Percentages
 
+# The plain Python renderings of the system live with the tests.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "tests"))
+from reference import simulation  # noqa: E402
+
 SETTINGS = [  # base unit, initial balance, goal, loss limit
     (1, 100, 10, 50),
     (0.5, 200, 20, 100),
@@ -35,62 +40,10 @@ SEED = 20240601
 CYCLE_LENGTH = 100_003  # results of the C-level source, drawn once and replayed
 
 
-# The peer: the simulation and the estimate as plain module-level Python.
-def bet_amount_per_step(step):
-    if step == 1:
-        return 1
-    elif step == 2:
-        return 6
-    elif step == 3:
-        return 18
-    return 18 * 2 ** (step - 3)
-
-
-def profit_per_step(result, step):
-    if step == 1:
-        return 6
-    elif step == 2:
-        return 12
-    elif step == 3:
-        return 48 if result in (2, 5, 8, 11, 17, 20, 26, 29, 32, 35) else 30
-    if result not in (2, 5, 8, 11, 17, 20, 26, 29, 32, 35):
-        return 2 ** (step - 2) * 6 + 2 ** (step - 2) * 9
-    return 2 ** (step - 2) * 6 + 2 ** (step - 2) * 18
-
-
+# The peer: the tests' plain Python rendering of the simulation and the estimate, with the
+# spin source looked up once a game (the bench binds it before each estimate).
 def peer_simulator(base_unit, initial_balance, goal, max_loss):
-    initial_balance = round(initial_balance, 2)
-    initial_balance_1 = initial_balance
-    balance = round(initial_balance, 2)
-    max_loss = round(max_loss, 2)
-    goal = round(goal, 2)
-    bet_amount = base_unit
-    step = 1
-    while balance >= initial_balance - max_loss + bet_amount and balance < initial_balance + goal:
-        result = Percentages.spin_wheel()
-        balance = round(balance - bet_amount, 2)
-        if step == 1:
-            wins = 16 <= result <= 21
-        else:
-            wins = 1 <= result <= 12 or 16 <= result <= 21
-        if wins:
-            balance = round(balance + round(profit_per_step(result, step) * base_unit, 2), 2)
-            if step <= 2 or balance >= initial_balance_1:
-                initial_balance_1 = balance
-                step = 1
-                bet_amount = round(base_unit, 2)
-        else:
-            step = step + 1
-            bet_amount = round(bet_amount_per_step(step) * base_unit, 2)
-    return "yes" if balance >= initial_balance + goal else "no"
-
-
-def peer_percentage(base_unit, initial_balance, goal, max_loss, username, already_checked):
-    successes = 0
-    for _ in range(10000):
-        if peer_simulator(base_unit, initial_balance, goal, max_loss) == "yes":
-            successes += 1
-    return round(successes * 100 / 10000, 2)
+    return simulation.simulator(Percentages.spin_wheel, base_unit, initial_balance, goal, max_loss)
 
 
 def ours(base_unit, initial_balance, goal, max_loss):
@@ -98,7 +51,7 @@ def ours(base_unit, initial_balance, goal, max_loss):
 
 
 def peer(base_unit, initial_balance, goal, max_loss):
-    return peer_percentage(base_unit, initial_balance, goal, max_loss, "bench", True)
+    return simulation.percentage(peer_simulator, base_unit, initial_balance, goal, max_loss)
 
 
 # Spin sources, each made afresh so every run replays the same results.

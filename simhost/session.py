@@ -31,11 +31,10 @@ from .clock import Clock
 from .graph import LiveGraph
 from .ledger import LedgerCheck, check
 from .outbox import Outbox
+from .protocol import MODULES as HOST_MODULES
 from .records import Records
 from .table import Table
 from .wheel import Wheel
-
-HOST_MODULES = ("Rotaplay", "Live_Graph", "Percentages")
 
 _current: "Host | None" = None
 

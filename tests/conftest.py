@@ -9,6 +9,9 @@ if FAKES not in sys.path:
 
 import fakehost  # noqa: E402
 
+# Helpers whose checks should explain themselves when they fail.
+pytest.register_assert_rewrite("fresh_interpreter")
+
 
 @pytest.fixture(autouse=True)
 def fresh_host():

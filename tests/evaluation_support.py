@@ -5,7 +5,7 @@ import random
 import Percentages
 import pytest
 
-import evaluation_reference as reference
+from reference import simulation
 
 
 class Wheel:
@@ -63,7 +63,7 @@ def games_of(simulator, amounts, wheel, games):
 
 def reference_simulator(*amounts, **rules):
     """The reference game, looking up `Percentages.spin_wheel` for every spin."""
-    return reference.simulator(lambda: Percentages.spin_wheel(), *amounts, **rules)
+    return simulation.simulator(lambda: Percentages.spin_wheel(), *amounts, **rules)
 
 
 def ours_and_reference(dl, amounts, make_wheel, games=1):

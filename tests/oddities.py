@@ -11,6 +11,7 @@ import sys
 import types
 
 from hypothesis import strategies as st
+from simhost import protocol
 
 STRATEGY_PARAMETERS = {
     "read_data_from_file": ["file_path"],
@@ -34,11 +35,7 @@ INSTALLER_PARAMETERS = {
 }
 
 # Every operation of the fake host modules, for scripting odd answers.
-HOST_OPERATIONS = ["max_bets", "is_light", "mute", "speak_message", "can_I_bet", "bet_time_closed",
-                   "result_check", "find_best_combination", "click_at_base_unit", "click_on_six",
-                   "click_on_square", "click_at_double", "format_time", "save_balance", "save_data",
-                   "send_email", "get_base_units", "LiveGraph", "update_graph", "keep_alive", "run",
-                   "spin_wheel"]
+HOST_OPERATIONS = [operation.name for operation in protocol.OPERATIONS]
 
 
 # Counts of the fuzzing calls, the faults injected and the leak cases, reported at the end

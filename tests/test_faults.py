@@ -11,11 +11,7 @@ import io
 import itertools
 import json
 import operator
-import os
 import signal
-import subprocess
-import sys
-import textwrap
 import time
 import types
 
@@ -23,6 +19,7 @@ import pytest
 
 import fakehost
 import Percentages
+from fresh_interpreter import interrupt_python
 from oddities import FAULTS, bound, hang_watchdog, terminal_fd
 
 END_CALLS = {"save_balance", "save_data", "send_email", "run"}
@@ -211,25 +208,10 @@ print(json.dumps(sorted({{name for name, _, _ in fakehost.log}})), flush=True)
 def test_ctrl_c_in_a_child_during_a_live_game(tmp_path, where, number):
     (tmp_path / "Marrowfield_Roulette").mkdir()
     (tmp_path / "Marrowfield_Roulette" / "form_data.txt").write_bytes(b"")  # no form yet
-    env = dict(os.environ, APPDATA=str(tmp_path),
-               PYTHONPATH=os.pathsep.join(filter(None, [os.path.join(os.path.dirname(__file__), "fakes"),
-                                                        os.environ.get("PYTHONPATH")])))
-    child = subprocess.Popen([sys.executable, "-c", CHILD.format(number=number)], stdout=subprocess.PIPE,
-                             text=True, env=env)
-    try:
-        assert child.stdout.readline() == "started\n"
-        time.sleep(1.5)
-        assert child.poll() is None  # still playing
-        sent = time.monotonic()
-        child.send_signal(signal.SIGINT)
-        out, _ = child.communicate(timeout=20)
-        elapsed = time.monotonic() - sent
-    finally:
-        child.kill()
-        child.wait()
-    interrupted, calls = out.splitlines()
+    child = interrupt_python(CHILD.format(number=number), after=1.5, env={"APPDATA": str(tmp_path)})
+    interrupted, calls = child.out.splitlines()
     assert interrupted == "interrupted"
-    assert elapsed < 1.0
+    assert child.seconds < 1.0
     assert not set(json.loads(calls)) & END_CALLS
     FAULTS["injected"] += 1
 

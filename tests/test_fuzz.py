@@ -248,9 +248,12 @@ def test_strategy_function_survives_arbitrary_calls(dl, name, appdata, tmp_path_
         return st.one_of(PLAUSIBLE[parameter], odd) if parameter in PLAUSIBLE else odd
 
     if name in ONE_ARGUMENT:
-        # METH_O: one positional argument; other shapes are refused by the interpreter.
+        # METH_O: one positional argument; other shapes are refused by the interpreter. A
+        # lone odd object may be that argument, so a path keeps out descriptors here too
+        # (opening one of this process's own, say pytest's saved output, closes it).
+        odd = odd_objects().filter(not_a_descriptor) if parameters[0] == "file_path" else odd_objects()
         shapes = st.one_of(st.tuples(st.tuples(values(parameters[0])), st.just({})),
-                           st.tuples(st.lists(odd_objects(), max_size=3), st.just({})),
+                           st.tuples(st.lists(odd, max_size=3), st.just({})),
                            st.tuples(st.just(()), st.dictionaries(st.text(max_size=5), odd_objects(),
                                                                   min_size=1, max_size=2)))
     else:

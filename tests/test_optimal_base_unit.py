@@ -2,7 +2,7 @@
 import fakehost
 import pytest
 
-import evaluation_reference as reference
+from reference import simulation
 from evaluation_support import Wheel, reference_simulator, spin_with
 from evaluation_support import restore_spin_wheel  # noqa: F401 (an autouse fixture)
 
@@ -121,7 +121,7 @@ def test_estimates_of_the_module_itself(dl, capsys):
     wheel = spin_with(Wheel(seed=21))
     ours = search(dl, candidates, initial_balance=100, goal=10, max_loss=50)
     ours_spins, wheel = wheel.spins, spin_with(Wheel(seed=21))
-    percentages = [reference.percentage(reference_simulator, unit, 100, 10, 50) if unit <= 10 else 0.0
+    percentages = [simulation.percentage(reference_simulator, unit, 100, 10, 50) if unit <= 10 else 0.0
                    for unit in candidates]
     best = max(percentages)
     assert (ours, ours_spins) == ((candidates[percentages.index(best)], best), wheel.spins)

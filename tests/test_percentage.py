@@ -1,17 +1,13 @@
 """The estimate over 10000 games: its count, its one waiting line, the simulator it calls,
 its errors, and Ctrl-C."""
-import os
-import signal
-import subprocess
-import sys
 import textwrap
-import time
 
 import pytest
 
-import evaluation_reference as reference
 from evaluation_support import StopSpinning, Wheel, reference_simulator, spin_with
 from evaluation_support import restore_spin_wheel  # noqa: F401 (an autouse fixture)
+from fresh_interpreter import interrupt_python
+from reference import simulation
 
 WAITING_LINE = "Please wait while calculating the probability ...\n"
 
@@ -108,7 +104,7 @@ def test_same_estimate_and_spins_as_the_reference(dl, amounts):
     wheel = spin_with(Wheel(seed=11))
     ours = dl.Drifting_Lanterns_Percentage(*amounts, None, True)
     ours_spins, wheel = wheel.spins, spin_with(Wheel(seed=11))
-    theirs = reference.percentage(reference_simulator, *amounts)
+    theirs = simulation.percentage(reference_simulator, *amounts)
     assert (ours, ours_spins) == (theirs, wheel.spins)
     # The user's name changes nothing.
     spin_with(Wheel(seed=11))
@@ -134,19 +130,6 @@ def test_ctrl_c_stops_a_long_run_on_a_c_level_spin_source(cycle, call):
         except KeyboardInterrupt:
             print("interrupted", flush=True)
     """)
-    fakes = os.path.join(os.path.dirname(__file__), "fakes")
-    env = dict(os.environ, PYTHONPATH=os.pathsep.join(filter(None, [fakes, os.environ.get("PYTHONPATH")])))
-    child = subprocess.Popen([sys.executable, "-c", script], stdout=subprocess.PIPE, text=True, env=env)
-    try:
-        assert child.stdout.readline() == "started\n"
-        time.sleep(0.5)
-        assert child.poll() is None  # still playing
-        sent = time.monotonic()
-        child.send_signal(signal.SIGINT)
-        out, _ = child.communicate(timeout=10)
-        elapsed = time.monotonic() - sent
-    finally:
-        child.kill()
-        child.wait()
-    assert out == "interrupted\n"
-    assert elapsed < 1.0
+    child = interrupt_python(script, after=0.5, timeout=10)
+    assert child.out == "interrupted\n"
+    assert child.seconds < 1.0

@@ -3,21 +3,7 @@ import math
 
 import pytest
 
-MIDDLE = {2, 5, 8, 11, 17, 20, 26, 29, 32, 35}
-
-
-def stake(step):
-    return {1: 1, 2: 6, 3: 18}.get(step, 18 * 2 ** (step - 3))
-
-
-def payout(result, step):
-    if step == 1:
-        return 6
-    if step == 2:
-        return 12
-    if step == 3:
-        return 48 if result in MIDDLE else 30
-    return 2 ** (step - 2) * 6 + 2 ** (step - 2) * (18 if result in MIDDLE else 9)
+from reference.rules import bet_amount_per_step as stake, profit_per_step as payout
 
 
 @pytest.mark.parametrize("step, expected", [

@@ -10,7 +10,7 @@ import pytest
 from hypothesis import HealthCheck, example, given, settings
 from hypothesis import strategies as st
 
-import evaluation_reference as reference
+from reference import simulation
 from evaluation_support import (StopSpinning, Wheel, ours_and_reference, outcome,
                                 reference_simulator, spin_with)
 from evaluation_support import restore_spin_wheel  # noqa: F401 (an autouse fixture)
@@ -56,7 +56,7 @@ def test_same_balances_as_the_reference(base_unit, initial_balance, max_loss, se
     the same spin only if every balance before it was the same to the cent."""
     balances = []
     spin_with(Wheel(seed=seed, limit=3000))
-    outcome(lambda: reference.simulator(lambda: Percentages.spin_wheel(), base_unit, initial_balance,
+    outcome(lambda: simulation.simulator(lambda: Percentages.spin_wheel(), base_unit, initial_balance,
                                         10 ** 9, max_loss, balances=balances))
     start = round(initial_balance, 2)
     highs = [b for i, b in enumerate(balances) if b > max(balances[:i], default=start)]

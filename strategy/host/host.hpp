@@ -2,6 +2,8 @@
 // Percentages. Each call fetches the module from the namespace and the operation from
 // the module at the moment of the call, and passes its arguments positionally in the
 // order the host expects. Errors of the host pass through as PyError.
+// The same operations, with their parameters, are listed on the Python side in
+// simhost/protocol.py; the tests check that a game and the evaluation call nothing else.
 #pragma once
 
 #include "frame/handle.hpp"

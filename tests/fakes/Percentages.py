@@ -1,6 +1,5 @@
 """Recording stand-in for the host's simulated wheel (see fakehost)."""
-from fakehost import answer
+import fakehost
 
-
-def spin_wheel():
-    return answer("spin_wheel")
+globals().update(fakehost.stand_ins(__name__))
+del fakehost

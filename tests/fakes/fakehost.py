@@ -1,4 +1,6 @@
-"""The shared log and script behind the fake host modules Rotaplay, Live_Graph and Percentages.
+"""The shared log and script behind the fake host modules Rotaplay, Live_Graph and Percentages,
+whose operations `stand_ins` makes from the host protocol (simhost.protocol): each has the
+operation's parameters, so a call the host would refuse fails here too.
 
 Every call is appended to `log` as (name, args, kwargs), with list arguments copied as they
 were at the time of the call. What a call answers comes from `script[name]`:
@@ -14,6 +16,8 @@ it raises, the call raises.
 that raises `Exhausted` (logged first), which bounds games whose answers never end them.
 """
 import random
+
+from simhost import protocol
 
 log = []
 script = {}
@@ -75,3 +79,30 @@ def answer(name, *args, **kwargs):
     if callable(value):
         return value(*args, **kwargs)
     return value
+
+
+def _recording(operation, *, method=False):
+    """A function with the operation's parameters (after `self` for a method) that logs
+    the call under the operation's name and returns its answer; the window's maker is its
+    class's __init__, which answers nothing."""
+    maker = method and operation.name == protocol.WINDOW
+    name = "__init__" if maker else operation.name
+    parameters = ", ".join(filter(None, ["self" if method else "", operation.parameter_list()]))
+    call = f"answer({operation.name!r}, {operation.argument_list()})"
+    source = f"def {name}({parameters}):\n    {call if maker else 'return ' + call}\n"
+    namespace = {"answer": answer, "__name__": operation.module}
+    exec(source, namespace)  # a real function, so that Python itself checks every call's arguments
+    return namespace[name]
+
+
+def stand_ins(module):
+    """The recording stand-ins of the operations of the host module `module`, by name."""
+    members = {}
+    for operation in protocol.of_module(module):
+        if operation.name == protocol.WINDOW:
+            methods = {op.name: _recording(op, method=True) for op in protocol.of_window()}
+            methods.update(__init__=_recording(operation, method=True), __module__=module)
+            members[operation.name] = type(operation.name, (), methods)
+        else:
+            members[operation.name] = _recording(operation)
+    return members

@@ -5,10 +5,11 @@ import io
 import json
 import os
 import shutil
-import subprocess
 import sys
 from dataclasses import dataclass
 from pathlib import Path
+
+from fresh_interpreter import run_python
 
 ROOT = Path(__file__).resolve().parents[2]
 FRONTEND = ROOT / "frontend"
@@ -61,9 +62,7 @@ assert m.__file__.startswith({str(module_folder)!r}), m.__file__
 names = [n for n in vars(m) if not n.startswith("__")]
 print(json.dumps([names, {{n: getattr(m, n) for n in names if isinstance(getattr(m, n), str)}}]))
 """
-    env = dict(os.environ, PYTHONPATH=str(module_folder))
-    done = subprocess.run([sys.executable, "-c", script], env=env, cwd=module_folder,
-                          capture_output=True, text=True, timeout=60)
+    done = run_python(script, path=[module_folder], cwd=module_folder, timeout=60)
     assert done.returncode == 0, done.stderr
     out = done.stdout.split("\n")
     start, end = out.index("--- import"), out.index("--- namespace")

@@ -1,9 +1,8 @@
 """The installer's run at import, on copies of the sample front end, each in a new process."""
 import os
 import shutil
-import subprocess
-import sys
 
+from fresh_interpreter import run_python
 from installer_support import FRONTEND, expected, platform_text, run_import
 
 NAMESPACE = [
@@ -122,9 +121,7 @@ del sys._MEIPASS
 import Add_strategy_Drifting_Lanterns as m
 print(m.base_path)
 """
-    env = dict(os.environ, PYTHONPATH=str(host))
-    done = subprocess.run([sys.executable, "-c", script], env=env, cwd=host,
-                          capture_output=True, text=True, timeout=60)
+    done = run_python(script, path=[host], cwd=host, timeout=60)
     assert done.returncode == 0, done.stderr
     lines = done.stdout.splitlines()
     assert lines[0].startswith("failed: ") and lines[1:] == [str(host)]

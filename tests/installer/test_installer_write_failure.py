@@ -6,6 +6,7 @@ import sys
 
 import pytest
 
+from fresh_interpreter import run_python
 from installer_support import FRONTEND, module_file
 
 
@@ -14,7 +15,8 @@ resource = pytest.importorskip("resource", reason="file-size limits are a POSIX 
 ANCHOR = "seekGoldenPocketInput.value = \"\";"
 
 
-def run_child(folder, body: str, limit: int | None = None, drop_privileges: bool = False):
+def run_child(folder, body: str, limit: int | None = None, drop_privileges: bool = False,
+              env: dict[str, str] | None = None):
     """Runs `body` in a new process with the installer in `folder` importable, under a
     file-size limit of `limit` bytes if given; returns the lines it printed."""
     script = f"""
@@ -23,12 +25,9 @@ if {limit!r} is not None:
     resource.setrlimit(resource.RLIMIT_FSIZE, ({limit!r}, {limit!r}))
 {body}
 """
-    command = [sys.executable, "-c", script]
-    if drop_privileges:
-        # Root may write anywhere; without these capabilities permissions hold for it too.
-        command = ["setpriv", "--bounding-set", "-dac_override,-dac_read_search,-fowner"] + command
-    env = dict(os.environ, PYTHONPATH=str(folder))
-    done = subprocess.run(command, env=env, cwd=folder, capture_output=True, text=True, timeout=60)
+    # Root may write anywhere; without these capabilities permissions hold for it too.
+    prefix = ["setpriv", "--bounding-set", "-dac_override,-dac_read_search,-fowner"] if drop_privileges else []
+    done = run_python(script, path=[folder], cwd=folder, prefix=prefix, env=env, timeout=60)
     assert done.returncode == 0, done.stderr
     return done.stdout.splitlines()
 
@@ -99,3 +98,42 @@ def test_read_only_file_is_not_replaced(host):
     assert snapshot(host)["index.html"] == before["index.html"]
     assert snapshot(host)["scripts.js"] != before["scripts.js"]
     assert sorted(snapshot(host)) == sorted(before)
+
+
+FAILING_FSYNC = """
+#include <errno.h>
+#ifdef __cplusplus
+extern "C"
+#endif
+int fsync(int fd) { (void)fd; errno = EIO; return -1; }
+"""
+
+
+@pytest.fixture(scope="module")
+def failing_fsync(tmp_path_factory):
+    """The environment of a process in which every fsync fails with EIO: a small library,
+    preloaded, that takes the place of the C library's fsync however it is reached."""
+    compiler = next(filter(None, map(shutil.which, [os.environ.get("CC", "cc"), "gcc", "clang", "c++"])), None)
+    if compiler is None or not sys.platform.startswith("linux"):
+        pytest.skip("needs a C compiler and the dynamic loader's LD_PRELOAD")
+    folder = tmp_path_factory.mktemp("failing_fsync")
+    (folder / "failing_fsync.c").write_text(FAILING_FSYNC)
+    library = folder / "failing_fsync.so"
+    subprocess.run([compiler, "-shared", "-fPIC", "-o", library, folder / "failing_fsync.c"], check=True)
+    # After the libraries already preloaded (the sanitizers' runtime must stay first).
+    return {"LD_PRELOAD": " ".join(filter(None, [os.environ.get("LD_PRELOAD"), str(library)]))}
+
+
+def test_a_failing_fsync_leaves_every_file_as_it_was(host, failing_fsync):
+    """The new content is flushed to the disk before it replaces the file: when that fails,
+    the file stays whole and the temporary file is removed."""
+    before = snapshot(host)
+    body = f"""
+import Add_strategy_Drifting_Lanterns as m
+for insert in (m.add_code_after_line, m.add_code_after_two_lines, m.add_code_after_three_lines):
+    insert("scripts.js", m.code4, {ANCHOR!r})
+"""
+    lines = run_child(host, body, env=failing_fsync)
+    # The four insertions of the import's run, then the three calls.
+    assert lines == ["An error occurred: [Errno 5] Input/output error"] * 7
+    assert snapshot(host) == before

@@ -70,6 +70,9 @@ ENDS = {
         {}, [0.1, 1, 5, 10, 500, 10], [14, 5], [0, 1, 2], [100, 99, 93], "Tied"),
     "stake past the table's limit: table limit": (
         {}, [0.1, 1, 5, 10, 0.5, 10], [14, 5], [0, 1, 2], [100, 99, 93], "Table Limit"),
+    # A stake equal to the table's limit is still played: 18 of 18, then 36 is not.
+    "stake at the table's limit: played": (
+        {}, [0.1, 1, 5, 10, 500, 18], [14, 5, 3], [0, 1, 2, 3], [100, 99, 93, 75], "Tied"),
     "loss limit reached": (
         dict(max_loss=25), LIMITS, [14, 5, 3], [0, 1, 2, 3], [100, 99, 93, 75], "Lost"),
 }

@@ -7,7 +7,7 @@ import fakehost
 from hypothesis import HealthCheck, given, settings, strategies as st
 
 import Drifting_Lanterns as dl
-import live_reference_game
+from reference import live_play
 from live_game import DEFAULT_SENDER, StopGame
 
 games = st.fixed_dictionaries({
@@ -61,6 +61,6 @@ def test_the_module_plays_as_the_python_rendition(game, scripted):
     script(scripted)
     namespace = types.SimpleNamespace(**{name: getattr(dl, name) for name in dir(dl)})
     expected = outcome_and_log(
-        lambda: live_reference_game.play(namespace, **arguments, from_addr=DEFAULT_SENDER))
+        lambda: live_play.play(namespace, **arguments, from_addr=DEFAULT_SENDER))
     script(scripted)
     assert outcome_and_log(lambda: dl.Drifting_Lanterns_Strategy(**arguments)) == expected

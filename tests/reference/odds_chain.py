@@ -6,24 +6,16 @@ global sparse LU of SciPy over dicts of states (the benchmark's peer)."""
 import sys
 from fractions import Fraction
 
+from .rules import bet_amount_per_step as stake_units
+from .rules import profit_per_step
+
 MIDDLE_COLUMN = (2, 5, 8, 11, 17, 20)  # the middle-column numbers of the low side
 POCKETS = 37
 
 
-def stake_units(step):
-    if step == 1:
-        return 1
-    if step == 2:
-        return 6
-    return 18 * 2 ** (step - 3)
-
-
 def payout_units(step, middle):
-    if step == 1:
-        return 6
-    if step == 2:
-        return 12
-    return 2 ** (step - 2) * 6 + 2 ** (step - 2) * (18 if middle else 9)
+    """The payout of a winning number in or out of the middle column."""
+    return profit_per_step(2 if middle else 1, step)
 
 
 def covering_step(delta, base_unit):

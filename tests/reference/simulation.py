@@ -1,33 +1,10 @@
-"""A plain Python rendering of the simulated game and the estimate, step by step as the
-module plays them: the oracle of the differential tests. The spin source and the two
-progression rules are passed in, so a test can count and script them."""
+"""The simulated game and the estimate, step by step as the module plays them: the oracle
+of the differential tests and the peer of the benchmark. The spin source and the two
+progression rules are passed in, so a caller can count, script or replace them."""
+from .rules import bet_amount_per_step, equals_one_of, profit_per_step
 
-MIDDLE_COLUMN = (2, 5, 8, 11, 17, 20, 26, 29, 32, 35)
-
-
-def bet_amount_per_step(step):
-    if step == 1:
-        return 1
-    elif step == 2:
-        return 6
-    elif step == 3:
-        return 18
-    return 18 * 2 ** (step - 3)
-
-
-def profit_per_step(result, step):
-    if step == 1:
-        return 6
-    elif step == 2:
-        return 12
-    elif step == 3:
-        return 48 if any(result == m for m in MIDDLE_COLUMN) else 30
-    middle = any(result == m for m in MIDDLE_COLUMN)
-    return 2 ** (step - 2) * 6 + 2 ** (step - 2) * (18 if middle else 9)
-
-
-def _equals_one_of(result, first, last):
-    return any(result == k for k in range(first, last + 1))
+LOW_NUMBERS = range(1, 13)
+MIDDLE_NUMBERS = range(16, 22)
 
 
 def simulator(spin_wheel, base_unit, initial_balance, goal, max_loss,
@@ -51,8 +28,10 @@ def simulator(spin_wheel, base_unit, initial_balance, goal, max_loss,
         balance = round(balance - bet_amount, 2)
         if step == 1:
             wins = 16 <= result <= 21
+        elif type(result) is int:  # the answer of the line below, without a call per spin
+            wins = 1 <= result <= 12 or 16 <= result <= 21
         else:
-            wins = _equals_one_of(result, 1, 12) or _equals_one_of(result, 16, 21)
+            wins = equals_one_of(result, LOW_NUMBERS) or equals_one_of(result, MIDDLE_NUMBERS)
         if wins:
             balance = round(balance + round(profit(result, step) * base_unit, 2), 2)
             if step <= 2 or balance >= initial_balance_1:
