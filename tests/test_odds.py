@@ -67,17 +67,6 @@ def test_figures_form_one_distribution(args, options):
     assert got.expected_final_balance == pytest.approx(math.fsum(b * p for b, p in got.final_balances))
 
 
-def test_side_and_option_do_not_matter_on_a_fair_wheel():
-    # The engine has no side: each half covers as many numbers, and as many middle-column
-    # ones, as the other. The rendering's low side, mirrored, covers the high side's.
-    low = {n for n in range(1, 13)} | set(range(16, 22))
-    high = {n for n in range(25, 37)} | set(range(16, 22))
-    middle = {2, 5, 8, 11, 17, 20, 26, 29, 32, 35}
-    assert len(low) == len(high) == 18
-    assert len(low & middle) == len(high & middle) == len(odds_chain.MIDDLE_COLUMN)
-    assert "DL FTW" in odds.__doc__
-
-
 @pytest.mark.parametrize("args, table_max", [
     ((0.05, 30, 3, 20), None),
     ((0.13, 30, 3, 20), None),
@@ -147,7 +136,7 @@ def _seeded(seed):
     (lambda: odds.step_downs(0.5, 60, 10, 40, max_states=10), ValueError, "more than 10 states (the cap): choose"),
 ])
 def test_bad_input_says_what_to_change(call, error, words):
-    with pytest.raises(error, match=None) as raised:
+    with pytest.raises(error) as raised:
         call()
     assert words in str(raised.value)
 
@@ -219,6 +208,7 @@ def test_signatures_and_docs_are_visible():
     assert signature.parameters["mode"].kind is inspect.Parameter.KEYWORD_ONLY
     assert signature.parameters["mode"].default == "Normal"
     assert list(inspect.signature(odds.estimate_states).parameters)[-2:] == ["mode", "table_max"]
+    assert "DL FTW" in odds.__doc__ and "18 winning numbers" in odds.__doc__
     got = odds.game_odds(1, 100, 10, 50)
     assert repr(got).startswith("GameOdds(chance=0.62")
     with pytest.raises(AttributeError):

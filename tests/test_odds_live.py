@@ -41,14 +41,17 @@ def plugin():
     return Drifting_Lanterns
 
 
-def test_conservative_chance_with_a_table_limit_agrees_with_live_games(plugin, tmp_path):
+# The side the bets go to, which the option decides, changes no figure: each half of the
+# layout holds 18 winning numbers, 6 of them at the higher payout.
+@pytest.mark.parametrize("option", ["DL FTW", "DL NO FTW"])
+def test_conservative_chance_with_a_table_limit_agrees_with_live_games(plugin, tmp_path, option):
     catalog = Catalog.from_mapping({"limits": {"default": [0.1, 500, 1000, 2000, 3000, ROUND_LIMIT]}})
     host = QuietHost(tmp_path / "host", catalog=catalog, seed=2024, speed=math.inf, out=io.StringIO())
     with attach(plugin, host):
         for _ in range(GAMES):
             host.open_table("SimCasino", "Roulette 1", "USD", BALANCE)
             plugin.Drifting_Lanterns_Strategy("SimCasino", "Roulette 1", "USD", BASE_UNIT, BALANCE, GOAL, MAX_LOSS,
-                                              ["DL FTW", "Conservative"], "player@example.org", "v1", False)
+                                              [option, "Conservative"], "player@example.org", "v1", False)
     assert len(host.outcomes) == GAMES
     exact = odds.game_odds(BASE_UNIT, BALANCE, GOAL, MAX_LOSS, mode="Conservative", table_max=ROUND_LIMIT)
     assert exact.table_limit_chance > 0.2 and exact.loss_limit_chance == 0
