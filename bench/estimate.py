@@ -8,9 +8,14 @@ settings and two spin sources this prints, measured side by side in one run:
 It first checks that ours and the peer give the same percentage from the same number of
 spins, then prints the ratios, and finally the memory over 50 estimates.
 
-Targets: with the Python spin source, ours within 1.15x the limit; with the C-level spin
+Targets: with the Python spin source, ours within 1.05x the limit; with the C-level spin
 source, our own cost per spin (ours minus the limit, over the spins) at most 40 ns and
 ours at least 10x faster than the peer; no memory growth across the 50 estimates.
+
+Times are the CPU time of the calling thread (every run here stays on it), best of runs
+interleaved so that drifts of the machine hit both sides alike. The wall clock would also
+count the time the process waits for a core: on a shared machine that waiting changes from
+run to run by more than the few percent that separate ours from the limit.
 
 Run it with the project's environment, the fake host on the path:
     PYTHONPATH=tests/fakes .venv/bin/python bench/estimate.py [--repeat N]
@@ -137,9 +142,9 @@ def spins_and_result(estimate, make_source, amounts):
 
 def timed(run):
     gc.collect()
-    start = time.perf_counter()
+    start = time.thread_time()
     run()
-    return time.perf_counter() - start
+    return time.thread_time() - start
 
 
 def time_estimate(estimate, make_source, amounts):
@@ -193,8 +198,8 @@ def main():
                       f"peer {peer_time * 1e3:8.2f} ms")
                 print(f"    ours/limit {ours_time / limit:5.3f}   peer/ours {peer_time / ours_time:5.1f}   "
                       f"peer/limit {peer_time / limit:5.2f}   own cost {own_ns:6.1f} ns/spin")
-                if make_source is python_source and ours_time / limit > 1.15:
-                    failures.append(f"{amounts} {label}: ours/limit {ours_time / limit:.3f} > 1.15")
+                if make_source is python_source and ours_time / limit > 1.05:
+                    failures.append(f"{amounts} {label}: ours/limit {ours_time / limit:.3f} > 1.05")
                 if make_source is c_level_source and (own_ns > 40 or peer_time / ours_time < 10):
                     failures.append(f"{amounts} {label}: own cost {own_ns:.1f} ns/spin, "
                                     f"peer/ours {peer_time / ours_time:.1f}")
