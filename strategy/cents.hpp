@@ -6,16 +6,9 @@
 
 namespace strategy {
 
-#if defined(__GNUC__)
-#define DL_OUT_OF_LINE __attribute__((noinline, cold))
-#else
-#define DL_OUT_OF_LINE
-#endif
-
 // Correctly rounded from the exact binary value, ties to even, through the shortest exact
-// decimal writing: slow, but right for every double. Kept out of the callers' code, so that
-// the game loop that reaches it only for huge amounts stays small.
-DL_OUT_OF_LINE inline double round2_by_text(double x) noexcept {
+// decimal writing: slow, but right for every double.
+inline double round2_by_text(double x) noexcept {
     if (!std::isfinite(x)) return x;
     // 309 integer digits at most, a sign, a point and two decimals.
     char buffer[400];

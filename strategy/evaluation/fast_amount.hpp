@@ -62,26 +62,12 @@ inline int order(const Amount& a, const Amount& b) noexcept {
     return x < y ? -1 : x > y ? 1 : x == y ? 0 : 2;
 }
 
-// The comparisons answer with one machine comparison wherever both sides compare exactly
-// in one type: the game loop asks them every spin, and a chain of three-way tests on the
-// balance costs mispredicted branches there.
-inline bool exactly_comparable(const Amount& a, const Amount& b) noexcept {
-    return (!a.is_int || exact_as_double(a.i)) && (!b.is_int || exact_as_double(b.i));
-}
 inline bool ge(const Amount& a, const Amount& b) noexcept {
-    if (a.is_int && b.is_int) return a.i >= b.i;
-    if (exactly_comparable(a, b)) return a.as_double() >= b.as_double();  // false for a nan
     const int c = order(a, b);
     return c == 0 || c == 1;
 }
-inline bool lt(const Amount& a, const Amount& b) noexcept {
-    if (a.is_int && b.is_int) return a.i < b.i;
-    if (exactly_comparable(a, b)) return a.as_double() < b.as_double();
-    return order(a, b) == -1;
-}
+inline bool lt(const Amount& a, const Amount& b) noexcept { return order(a, b) == -1; }
 inline bool le(const Amount& a, const Amount& b) noexcept {
-    if (a.is_int && b.is_int) return a.i <= b.i;
-    if (exactly_comparable(a, b)) return a.as_double() <= b.as_double();
     const int c = order(a, b);
     return c == 0 || c == -1;
 }

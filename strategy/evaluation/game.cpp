@@ -116,38 +116,32 @@ bool play_general(Game& g, PyObject* pending) {
 
 }  // namespace
 
-void FastMoney::work_out(Entry& entry, std::int64_t units) noexcept {
-    Arithmetic a;
-    entry.money = a.round2(a.mul(Amount::integer(units), base_unit_));
-    entry.known = a.overflowed() ? Known::overflows : Known::yes;
+bool FastMoney::look_up(Entry& entry, std::int64_t units, Amount* out) noexcept {
+    if (entry.known == Known::not_yet) {
+        Arithmetic a;
+        entry.money = a.round2(a.mul(Amount::integer(units), base_unit_));
+        entry.known = a.overflowed() ? Known::overflows : Known::yes;
+    }
+    *out = entry.money;
+    return entry.known == Known::yes;
 }
 
-namespace {
-
-// The results the layout wins on at step 1 and at later steps, one bit a number, drawn
-// from the progression's rule: one shift and mask a spin instead of a chain of range tests.
-constexpr std::uint64_t winning_results(std::int64_t step) noexcept {
-    std::uint64_t mask = 0;
-    for (std::int64_t n = 0; n <= 36; ++n)
-        if (progression::wins(step, progression::Side::low, n)) mask |= std::uint64_t{1} << n;
-    return mask;
-}
-constexpr std::uint64_t wins_at_step_one = winning_results(1);
-constexpr std::uint64_t wins_later = winning_results(2);
-
-bool wins(std::int64_t step, std::int64_t result) noexcept {
-    const std::uint64_t mask = step == 1 ? wins_at_step_one : wins_later;
-    return static_cast<std::uint64_t>(result) < 64 && ((mask >> result) & 1) != 0;
+bool FastMoney::stake(std::int64_t step, Amount* out) noexcept {
+    if (step < 1 || step > last_step) return false;
+    return look_up(stakes_[step], progression::stake_units(step), out);
 }
 
-}  // namespace
+bool FastMoney::payout(std::int64_t step, bool middle, Amount* out) noexcept {
+    if (step < 1 || step > last_step) return false;
+    middle = middle && step >= 3;
+    return look_up(payouts_[step][middle], progression::payout_units(step, middle), out);
+}
 
 // The fast loop's game: what changes from spin to spin.
 struct Simulation::FastGame {
     Amount balance;
     Amount initial_balance_1;
     Amount bet_amount;
-    Amount floor;  // lowest_ + bet_amount
     std::int64_t step = 1;
     SpinGate gate;
 
@@ -181,8 +175,6 @@ Simulation::Simulation(const GameNumbers& amounts)
     goal_ = a.round2(Amount::of(amounts.goal));
     lowest_ = a.sub(initial_balance_, max_loss_);
     target_ = a.add(initial_balance_, goal_);
-    first_floor_ = a.add(lowest_, base_unit_);
-    step_one_floor_ = a.add(lowest_, base_unit_rounded_);
     money_ = FastMoney(base_unit_);
     fast_ = !a.overflowed();  // bounds beyond 64 bits: the general loop computes them
 }
@@ -205,7 +197,7 @@ bool Simulation::settle_fast(FastGame& g, PyObject* result_object) {
 
     Arithmetic a;
     Amount balance = a.round2(a.sub(g.balance, g.bet_amount));
-    if (wins(g.step, result)) {
+    if (progression::wins(g.step, progression::Side::low, result)) {
         Amount payout;
         if (!money_.payout(g.step, progression::in_middle_column(result), &payout)) return false;
         balance = a.round2(a.add(balance, payout));
@@ -215,17 +207,13 @@ bool Simulation::settle_fast(FastGame& g, PyObject* result_object) {
             g.initial_balance_1 = g.balance;
             g.step = 1;
             g.bet_amount = base_unit_rounded_;
-            g.floor = step_one_floor_;
         }
     } else {
         Amount bet_amount;
-        if (!money_.stake(g.step + 1, &bet_amount)) return false;
-        const Amount floor = a.add(lowest_, bet_amount);
-        if (a.overflowed()) return false;
+        if (!money_.stake(g.step + 1, &bet_amount) || a.overflowed()) return false;
         g.balance = balance;
         g.step += 1;
         g.bet_amount = bet_amount;
-        g.floor = floor;
     }
     return true;
 }
@@ -234,7 +222,10 @@ bool Simulation::settle_fast(FastGame& g, PyObject* result_object) {
 Simulation::FastEnd Simulation::play_fast(FastGame& g, Ref& pending) {
     const Amount zero = Amount::integer(0);
     for (;;) {
-        if (!(ge(g.balance, g.floor) && lt(g.balance, target_)))
+        Arithmetic a;
+        const Amount floor = a.add(lowest_, g.bet_amount);
+        if (a.overflowed()) return FastEnd::widen;
+        if (!(ge(g.balance, floor) && lt(g.balance, target_)))
             return ge(g.balance, target_) ? FastEnd::yes : FastEnd::no;
         g.gate.pass([&] { return !le(base_unit_, zero); }, amounts_.base_unit);
         Ref spin_wheel = host::current_spin_wheel();
@@ -256,7 +247,6 @@ bool Simulation::play() {
     fast.initial_balance_1 = initial_balance_;
     fast.balance = Arithmetic::round2(initial_balance_);
     fast.bet_amount = base_unit_;  // the game's first stake is not rounded
-    fast.floor = first_floor_;
     Ref pending;
     switch (play_fast(fast, pending)) {
         case FastEnd::yes: return true;

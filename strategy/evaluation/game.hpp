@@ -35,17 +35,10 @@ class FastMoney {
 public:
     explicit FastMoney(Amount base_unit) noexcept : base_unit_(base_unit) {}
     // round(bet_amount_per_step(step) * base_unit, 2); false when it leaves 64 bits.
-    bool stake(std::int64_t step, Amount* out) noexcept {
-        if (step < 1 || step > last_step) return false;
-        return look_up(stakes_[step], progression::stake_units(step), out);
-    }
+    bool stake(std::int64_t step, Amount* out) noexcept;
     // round(profit_per_step(result, step) * base_unit, 2) for a winning result, `middle`
-    // when it is in the middle column (which changes nothing before step 3); false when it
-    // leaves 64 bits.
-    bool payout(std::int64_t step, bool middle, Amount* out) noexcept {
-        if (step < 1 || step > last_step) return false;
-        return look_up(payouts_[step][middle], progression::payout_units(step, middle), out);
-    }
+    // when it is in the middle column; false when it leaves 64 bits.
+    bool payout(std::int64_t step, bool middle, Amount* out) noexcept;
 
 private:
     static constexpr std::int64_t last_step = progression::last_step;
@@ -54,13 +47,7 @@ private:
         Amount money;
         Known known = Known::not_yet;
     };
-    // Inline, as the game loop asks for money every spin; worked out once per entry.
-    bool look_up(Entry& entry, std::int64_t units, Amount* out) noexcept {
-        if (entry.known == Known::not_yet) work_out(entry, units);
-        *out = entry.money;
-        return entry.known == Known::yes;
-    }
-    void work_out(Entry& entry, std::int64_t units) noexcept;
+    bool look_up(Entry& entry, std::int64_t units, Amount* out) noexcept;
 
     Amount base_unit_;
     std::array<Entry, last_step + 1> stakes_{};
@@ -95,9 +82,6 @@ private:
     Amount base_unit_, base_unit_rounded_, initial_balance_, max_loss_, goal_;
     Amount lowest_;  // initial_balance - max_loss
     Amount target_;  // initial_balance + goal
-    // lowest_ + the stake, the balance below which play stops, for the game's first stake
-    // and for a stake of one rounded base unit; other stakes work it out as they change.
-    Amount first_floor_, step_one_floor_;
     FastMoney money_;
     std::uint64_t rules_checked_epoch_ = ~std::uint64_t{0};
 };
