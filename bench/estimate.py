@@ -3,15 +3,24 @@
 The floor of an estimate is the host's spin source, which every spin must call. For two
 settings and two spin sources this prints, measured side by side in one run:
   - limit: the same spin source called exactly as many times, from a C-driven loop;
+  - look: the same loop with the cheapest look at each result that builtins offer from C
+    (a set lookup that keeps the winning numbers), for scale: code that runs between two
+    calls of a Python spin source runs cold, so any per-result work, ours included, costs
+    there several times what it costs between calls of a C-level source;
   - ours: the estimate;
   - peer: the plain Python rendering of the same simulation and estimate that the tests
     use as their oracle (tests/reference).
 It first checks that ours and the peer give the same percentage from the same number of
 spins, then prints the ratios, and finally the memory over 50 estimates.
 
-Targets: with the Python spin source, ours within 1.15x the limit; with the C-level spin
+Targets: with the Python spin source, ours within 1.05x the limit; with the C-level spin
 source, our own cost per spin (ours minus the limit, over the spins) at most 40 ns and
 ours at least 10x faster than the peer; no memory growth across the 50 estimates.
+
+Times are the CPU time of the calling thread (every run here stays on it), best of runs
+interleaved so that drifts of the machine hit both sides alike. The wall clock would also
+count the time the process waits for a core: on a shared machine that waiting changes from
+run to run by more than the few percent that separate ours from the limit.
 
 Run it with the project's environment, the fake host on the path:
     PYTHONPATH=tests/fakes .venv/bin/python bench/estimate.py [--repeat N]
@@ -90,9 +99,9 @@ def spins_and_result(estimate, make_source, amounts):
 
 def timed(run):
     gc.collect()
-    start = time.perf_counter()
+    start = time.thread_time()
     run()
-    return time.perf_counter() - start
+    return time.thread_time() - start
 
 
 def time_estimate(estimate, make_source, amounts):
@@ -103,6 +112,15 @@ def time_estimate(estimate, make_source, amounts):
 def time_limit(make_source, spins):
     source = make_source()
     return timed(lambda: collections.deque(itertools.islice(iter(source, object()), spins), 0))
+
+
+WINNING_FROM_STEP_2 = frozenset([*range(1, 13), *range(16, 22)])
+
+
+def time_look(make_source, spins):
+    source = make_source()
+    results = itertools.islice(iter(source, object()), spins)
+    return timed(lambda: collections.deque(filter(WINNING_FROM_STEP_2.__contains__, results), 0))
 
 
 def resident_kib():
@@ -132,22 +150,24 @@ def main():
                     failures.append(f"{amounts} {label}: ours {ours_result}% in {ours_spins} spins, "
                                     f"peer {peer_result}% in {peer_spins} spins")
                     continue
-                limit = ours_time = float("inf")
-                for round_ in range(args.repeat):  # interleaved, so drifts of the machine hit both
+                limit = look = ours_time = float("inf")
+                for round_ in range(args.repeat):  # interleaved, so drifts of the machine hit all
                     if round_ % 2:
                         ours_time = min(ours_time, time_estimate(ours, make_source, amounts))
                     limit = min(limit, time_limit(make_source, ours_spins))
+                    look = min(look, time_look(make_source, ours_spins))
                     if not round_ % 2:
                         ours_time = min(ours_time, time_estimate(ours, make_source, amounts))
                 peer_time = min(time_estimate(peer, make_source, amounts) for _ in range(args.peer_repeat))
                 own_ns = (ours_time - limit) / ours_spins * 1e9
                 print(f"  {label}: {ours_result}% in {ours_spins} spins (peer agrees)")
-                print(f"    limit {limit * 1e3:8.2f} ms   ours {ours_time * 1e3:8.2f} ms   "
-                      f"peer {peer_time * 1e3:8.2f} ms")
-                print(f"    ours/limit {ours_time / limit:5.3f}   peer/ours {peer_time / ours_time:5.1f}   "
+                print(f"    limit {limit * 1e3:8.2f} ms   look {look * 1e3:8.2f} ms   "
+                      f"ours {ours_time * 1e3:8.2f} ms   peer {peer_time * 1e3:8.2f} ms")
+                print(f"    ours/limit {ours_time / limit:5.3f}   look/limit {look / limit:5.3f}   "
+                      f"peer/ours {peer_time / ours_time:5.1f}   "
                       f"peer/limit {peer_time / limit:5.2f}   own cost {own_ns:6.1f} ns/spin")
-                if make_source is python_source and ours_time / limit > 1.15:
-                    failures.append(f"{amounts} {label}: ours/limit {ours_time / limit:.3f} > 1.15")
+                if make_source is python_source and ours_time / limit > 1.05:
+                    failures.append(f"{amounts} {label}: ours/limit {ours_time / limit:.3f} > 1.05")
                 if make_source is c_level_source and (own_ns > 40 or peer_time / ours_time < 10):
                     failures.append(f"{amounts} {label}: own cost {own_ns:.1f} ns/spin, "
                                     f"peer/ours {peer_time / ours_time:.1f}")

@@ -1,5 +1,6 @@
 #include "frame/module_frame.hpp"
 
+#include "frame/kept.hpp"
 #include "frame/namespace.hpp"
 
 #include <new>
@@ -16,10 +17,53 @@ PyObject* g_namespace = nullptr;  // borrowed from g_module
 
 PyMethodDef g_no_methods[] = {{nullptr, nullptr, 0, nullptr}};
 
+void forget_module() noexcept {
+    Py_CLEAR(g_module);
+    g_namespace = nullptr;
+}
+
+// The loading interpreter is torn down: the module, its namespace and everything kept for
+// that interpreter go with it, and the next interpreter may load the module afresh.
+void on_interpreter_end(PyObject* /*token*/) {
+    Ref pending = Ref::steal(PyErr_GetRaisedException());
+    g_interpreter_known = false;
+    forget_module();
+    forget_watcher();
+    release_kept_objects();
+    PyErr_SetRaisedException(pending.release());
+}
+
+// Ties the process-wide state to the running interpreter's own dictionary, through a token
+// whose release ends that state. The dictionary is released once, late in the
+// interpreter's teardown (Py_FinalizeEx, Py_EndInterpreter), after its modules are torn
+// down and while objects can still be released; no Python code can reach it.
+//  - The atexit module's callbacks run too early: later exit callbacks and finalizers of the
+//    live interpreter may still call the functions, and atexit._run_exitfuncs() runs them
+//    at any time.
+//  - A module's m_free or m_clear never runs: the process-wide record keeps the module.
+//  - Py_AtExit runs once the interpreter is gone, when nothing can be released.
+void tie_to_interpreter() {
+    PyObject* dict = PyInterpreterState_GetDict(PyInterpreterState_Get());
+    if (dict == nullptr) {
+        PyErr_Format(PyExc_ImportError, "%s found no dictionary of the running interpreter",
+                     g_description->name);
+        throw PyError{};
+    }
+    Ref key = Ref::take(PyUnicode_FromFormat("%s: end of the loading interpreter", g_description->name));
+    Ref token = Ref::take(PyCapsule_New(&g_interpreter_known, nullptr, on_interpreter_end));
+    check(PyDict_SetItem(dict, key.get(), token.get()));
+}
+
 PyObject* create_slot(PyObject* spec, PyModuleDef*) {
     int64_t id = PyInterpreterState_GetID(PyInterpreterState_Get());
     if (id < 0) return nullptr;
     if (!g_interpreter_known) {
+        try {
+            tie_to_interpreter();
+        } catch (const PyError&) {
+            return nullptr;
+        }
+        start_kept_generation();
         g_interpreter_known = true;
         g_interpreter_id = id;
     } else if (id != g_interpreter_id) {
@@ -56,11 +100,6 @@ PyObject* create_slot(PyObject* spec, PyModuleDef*) {
         }
         return module;
     });
-}
-
-void forget_module() noexcept {
-    Py_CLEAR(g_module);
-    g_namespace = nullptr;
 }
 
 int exec_slot(PyObject* module) {

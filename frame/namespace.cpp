@@ -25,9 +25,18 @@ void watch_namespace(PyObject* dict) { watch_dict(dict); }
 
 std::uint64_t namespace_epoch() noexcept { return g_epoch; }
 
+void forget_watcher() noexcept {
+    g_watcher = -1;
+    ++g_epoch;
+}
+
 PyObject* Name::get() const {
-    if (object_ == nullptr) object_ = check(PyUnicode_InternFromString(text_));
-    return object_;
+    PyObject* object = object_.get();
+    if (object == nullptr) {
+        object = check(PyUnicode_InternFromString(text_));
+        object_.keep(object);
+    }
+    return object;
 }
 
 Ref global(const Name& name) {
@@ -53,7 +62,8 @@ bool OwnBinding::holds_own() const {
         PyObject* ns = namespace_dict();
         PyObject* value = ns == nullptr ? nullptr : PyDict_GetItemWithError(ns, name_.get());
         if (value == nullptr && PyErr_Occurred()) throw PyError{};
-        holds_ = own_ != nullptr && value == own_;
+        PyObject* kept = own_.get();
+        holds_ = kept != nullptr && value == kept;
         epoch_ = now;
     }
     return holds_;

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "frame/handle.hpp"
+#include "frame/kept.hpp"
 
 namespace frame {
 
@@ -18,7 +19,12 @@ void watch_dict(PyObject* dict);
 // valid while the epoch is unchanged.
 std::uint64_t namespace_epoch() noexcept;
 
-// An interned name, made once and kept for the process.
+// The interpreter that registered the watcher is torn down: its watcher and the
+// dictionaries it watched are gone, so the next interpreter registers its own, and every
+// value cached under an earlier epoch is stale.
+void forget_watcher() noexcept;
+
+// An interned name, made once per interpreter.
 class Name {
 public:
     explicit constexpr Name(const char* text) noexcept : text_(text) {}
@@ -27,7 +33,7 @@ public:
 
 private:
     const char* text_;
-    mutable PyObject* object_ = nullptr;
+    mutable Kept object_;
 };
 
 // The value `name` has for module-level code: the namespace, else the built-ins,
@@ -39,17 +45,17 @@ Ref global(const Name& name);
 class OwnBinding {
 public:
     explicit constexpr OwnBinding(const char* name) noexcept : name_(name) {}
-    // Takes the reference `own`, keeping it for the process.
+    // Takes the reference `own`, keeping it for the running interpreter.
     void set_own(PyObject* own) noexcept {
-        Py_XSETREF(own_, own);
+        own_.keep(own);
         epoch_ = ~std::uint64_t{0};
     }
-    PyObject* own() const noexcept { return own_; }
+    PyObject* own() const noexcept { return own_.get(); }
     bool holds_own() const;
 
 private:
     Name name_;
-    PyObject* own_ = nullptr;  // strong reference kept for the process
+    Kept own_;
     mutable std::uint64_t epoch_ = ~std::uint64_t{0};
     mutable bool holds_ = false;
 };

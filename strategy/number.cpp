@@ -1,5 +1,7 @@
 #include "strategy/number.hpp"
 
+#include "frame/kept.hpp"
+
 #include "strategy/cents.hpp"
 #include "strategy/checked_int.hpp"
 
@@ -53,10 +55,12 @@ bool compare(const Num& a, const Num& b, int op) {
 }
 
 PyObject* builtin_round() {
-    static PyObject* round = nullptr;  // kept for the process
+    static frame::Kept kept;
+    PyObject* round = kept.get();
     if (round == nullptr) {
         Ref builtins = Ref::take(PyImport_ImportModule("builtins"));
         round = check(PyObject_GetAttrString(builtins.get(), "round"));
+        kept.keep(round);
     }
     return round;
 }

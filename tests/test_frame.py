@@ -130,6 +130,25 @@ def test_a_second_interpreter_cannot_load_the_module(tmp_path, module):
     assert lines[1] == f"True {module}"
 
 
+@pytest.mark.parametrize("module, call", [
+    ("Drifting_Lanterns", "m.profit_per_step(5, 3)"),
+    ("Add_strategy_Drifting_Lanterns", "m.add_code_after_line('missing.html', 'x', 'anchor')"),
+])
+def test_the_next_interpreter_loads_the_module_once_the_loading_one_has_ended(tmp_path, module, call):
+    """The process-wide record ends with the interpreter that made it (Py_EndInterpreter here)."""
+    probe = f"import os, sys; import {module} as m; print('%s', m.os is os, {call}, flush=True)"
+    code = textwrap.dedent(f"""
+        import _testcapi
+        assert _testcapi.run_in_subinterp({probe % "ended"!r}) == 0
+        {probe % "next"}
+    """)
+    r = run_python(code, cwd=tmp_path)
+    assert r.returncode == 0, r.stderr
+    lines = [line for line in r.stdout.splitlines() if line.startswith(("ended ", "next "))]
+    assert len(lines) == 2 and lines[0].split(" ", 1)[1] == lines[1].split(" ", 1)[1]
+    assert lines[1].startswith("next True ")
+
+
 def test_installer_has_the_frame():
     r = run_python("import Add_strategy_Drifting_Lanterns as m; print(m.__name__, m.__doc__)")
     assert r.returncode == 0, r.stderr

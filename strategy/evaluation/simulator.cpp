@@ -8,19 +8,14 @@
 namespace strategy::evaluation {
 namespace {
 
-PyObject* interned(PyObject*& cache, const char* text) {
-    if (cache == nullptr) cache = frame::check(PyUnicode_InternFromString(text));
-    return cache;
-}
-
 PyObject* yes() {
-    static PyObject* text = nullptr;  // kept for the process
-    return interned(text, "yes");
+    static const frame::Name text("yes");
+    return text.get();
 }
 
 PyObject* no() {
-    static PyObject* text = nullptr;  // kept for the process
-    return interned(text, "no");
+    static const frame::Name text("no");
+    return text.get();
 }
 
 }  // namespace
