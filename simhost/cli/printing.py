@@ -97,9 +97,11 @@ class Console:
         self.line(f"Record:   game {game.game_id} in {records}")
         if game.report:
             self.line(f"Report:   {game.report}")
-        if log is not None:
+        if log is not None and plugin_lines:
             self.line(f"Log:      {plugin_lines} lines printed by the plug-in, in {log} "
                       f"(--plugin-output shows them during the game)")
+        elif log is not None:
+            self.line(f"Log:      the plug-in printed nothing during the game ({log} is empty)")
 
     # -- the tour and failures -----------------------------------------------------------------
 
