@@ -11,7 +11,7 @@ import time
 from dataclasses import dataclass, replace
 from pathlib import Path
 from types import ModuleType
-from typing import Any, Callable, Iterator, TextIO
+from typing import Any, Callable, Iterator, TextIO, cast
 
 from .. import frontend
 from ..capture import PluginLines
@@ -232,7 +232,7 @@ def play(session: Session, request: PlayRequest) -> bool:
     started = time.monotonic()
     # The host's own lines (and the live status line) go to the terminal; what the plug-in
     # prints is kept for the game's log, and shown labelled when asked.
-    terminal: TextIO = StatusTerminal(console.out) if console.out.isatty() else console.out
+    terminal = cast(TextIO, StatusTerminal(console.out)) if console.out.isatty() else console.out
     plugin_lines = PluginLines(terminal if request.plugin_output else None)
     sender = {FROM_ADDR_VARIABLE: request.from_addr} if request.from_addr else {}
     watch = observed(plugin, "process_data", form_watch(table, console, saved)) if request.form \
