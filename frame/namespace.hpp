@@ -50,7 +50,6 @@ public:
         own_.keep(own);
         epoch_ = ~std::uint64_t{0};
     }
-    PyObject* own() const noexcept { return own_.get(); }
     bool holds_own() const;
 
 private:
