@@ -12,7 +12,9 @@ from pathlib import Path
 from types import ModuleType
 from typing import Any, Callable, Iterator, Sequence
 
-from . import frontend
+from . import explore, frontend
+from .exact_odds import BOTH_MODES, CONSERVATIVE, BadSetting, EngineMissing, Setting, table_limit
+from .odds_commands import chart_ranking, print_ranking, rank_candidates, run_explore, run_odds
 from .catalog import Catalog, CatalogError
 from .graph import StatusTerminal
 from .money import parse_amount, show, whole_cents
@@ -162,6 +164,9 @@ def build_parser() -> argparse.ArgumentParser:
                     "currency, and names the one most likely to reach the goal.")
     _table(optimal_parser)
     _amounts(optimal_parser, with_base_unit=False)
+    optimal_parser.add_argument("--mode", choices=MODES, default=CONSERVATIVE,
+                                help=f"the betting mode to be played, for the exact ranking "
+                                     f"(default: {CONSERVATIVE})")
     _common(optimal_parser)
 
     play_parser = commands.add_parser(
@@ -196,7 +201,52 @@ def build_parser() -> argparse.ArgumentParser:
     demo_parser.add_argument("--speed", type=speed, default=DEMO_SPEED, metavar="FACTOR",
                              help=f"clock speed of the game (default: {DEMO_SPEED:g})")
     _common(demo_parser)
+    _odds_parsers(commands)
     return parser
+
+
+def _exact_table(parser: argparse.ArgumentParser) -> None:
+    parser.add_argument("--casino", help="with --table: end the game at that table's stake limit "
+                                         "(default: no table limit)")
+    parser.add_argument("--table", help="with --casino: the table whose stake limit ends the game")
+    parser.add_argument("--currency", default="USD", help="currency of the amounts (default: USD)")
+
+
+def _odds_parsers(commands: Any) -> None:
+    odds_parser = commands.add_parser(
+        "odds", help="the exact chance, cost and length of a game",
+        description="Computes a game's exact figures (not sampled): the chance of reaching the goal "
+                    "and of each other end, the expected result, the expected number of spins and "
+                    "the time they take at the table.")
+    _amounts(odds_parser, with_base_unit=True)
+    odds_parser.add_argument("--mode", choices=(*MODES, "both"), default="both",
+                             help="betting mode, or both side by side (default: both)")
+    _exact_table(odds_parser)
+    odds_parser.add_argument("--estimate", action="store_true",
+                             help="add the plug-in's own estimate from 10000 simulated games")
+    _common(odds_parser)
+
+    explore_parser = commands.add_parser(
+        "explore", help="exact odds over a grid of goals and loss limits",
+        description="Computes the exact chance of reaching the goal and the expected result for "
+                    "every goal and loss limit of a grid, names the best cells and draws both "
+                    "as heatmaps. Without bounds the grid is sized to the balance.")
+    explore_parser.add_argument("--base-unit", type=base_unit, default=1, metavar="AMOUNT",
+                                help="money value of one unit of stake (default: 1)")
+    explore_parser.add_argument("--balance", type=amount, default=100, metavar="AMOUNT",
+                                help="starting balance (default: 100)")
+    explore_parser.add_argument("--mode", choices=MODES, default=CONSERVATIVE,
+                                help=f"betting mode (default: {CONSERVATIVE})")
+    for name, what, low, high in (("goal", "goals", "5%", "50%"), ("loss", "loss limits", "10%", "100%")):
+        explore_parser.add_argument(f"--{name}-min", type=amount, metavar="AMOUNT",
+                                    help=f"smallest of the {what} (default: {low} of the balance)")
+        explore_parser.add_argument(f"--{name}-max", type=amount, metavar="AMOUNT",
+                                    help=f"largest of the {what} (default: {high} of the balance)")
+        explore_parser.add_argument(f"--{name}-points", type=seed, default=explore.DEFAULT_POINTS,
+                                    metavar="N", help=f"number of {what} (default: "
+                                                      f"{explore.DEFAULT_POINTS})")
+    _exact_table(explore_parser)
+    _common(explore_parser)
 
 
 # -- running the plug-in --------------------------------------------------------------------
@@ -384,8 +434,52 @@ def command_demo(args: argparse.Namespace) -> int:
     return 0 if agrees else 1
 
 
+def load_catalog(args: argparse.Namespace) -> Catalog:
+    try:
+        return Catalog.load(args.config)
+    except CatalogError as e:
+        raise UserError(str(e)) from None
+
+
+def exact_limit(args: argparse.Namespace, catalog: Catalog) -> int | float | None:
+    """The stake limit of the table named by --casino and --table; None when neither is given."""
+    if args.casino is None and args.table is None:
+        return None
+    return table_limit(catalog, args.casino or "SimCasino", args.table or "Roulette 1")
+
+
+def command_odds(args: argparse.Namespace) -> int:
+    catalog = load_catalog(args)
+    setting = Setting(args.base_unit, args.balance, args.goal, args.max_loss,
+                      table_max=exact_limit(args, catalog))
+    estimate = None
+    if args.estimate:
+        plugin, host = load_plugin(), make_host(args)
+
+        def estimate() -> float:
+            with attach(plugin, host):
+                return plugin.Drifting_Lanterns_Percentage(args.base_unit, args.balance, args.goal,
+                                                           args.max_loss, "simhost", False)
+    modes = BOTH_MODES if args.mode == "both" else (args.mode,)
+    run_odds(setting, modes, catalog.timing, currency=args.currency, estimate=estimate, out=sys.stdout)
+    return 0
+
+
+def command_explore(args: argparse.Namespace) -> int:
+    catalog = load_catalog(args)
+    setting = Setting(args.base_unit, args.balance, 0, 0, args.mode, exact_limit(args, catalog))
+    goals = explore.grid_axis(args.balance, args.base_unit, args.goal_min, args.goal_max,
+                              args.goal_points, explore.DEFAULT_GOALS, "goals", within_balance=False)
+    losses = explore.grid_axis(args.balance, args.base_unit, args.loss_min, args.loss_max,
+                               args.loss_points, explore.DEFAULT_LOSSES, "loss limits",
+                               within_balance=True)
+    run_explore(setting, goals, losses, make_host(args).data_dir / "charts", out=sys.stdout)
+    return 0
+
+
 COMMANDS = {"estimate": command_estimate, "optimal": command_optimal, "play": command_play,
-            "frontend": command_frontend, "demo": command_demo}
+            "frontend": command_frontend, "demo": command_demo, "odds": command_odds,
+            "explore": command_explore}
 
 
 def main(argv: Sequence[str] | None = None) -> int:
@@ -395,7 +489,10 @@ def main(argv: Sequence[str] | None = None) -> int:
     except KeyboardInterrupt:
         print(f"\n{PROG}: interrupted", file=sys.stderr)
         return 130
-    except (UserError, frontend.FrontendError) as e:
+    except BadSetting as e:  # amounts to change, as for any other bad input
+        print(f"{PROG} {args.command}: error: {e}", file=sys.stderr)
+        return 2
+    except (UserError, EngineMissing, frontend.FrontendError) as e:
         print(f"{PROG} {args.command}: error: {e}", file=sys.stderr)
         return 1
     except Exception as e:  # an error of the plug-in or the host: one line, details on request
