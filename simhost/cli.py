@@ -13,7 +13,8 @@ from types import ModuleType
 from typing import Any, Callable, Iterator, Sequence
 
 from . import explore, frontend
-from .exact_odds import BOTH_MODES, CONSERVATIVE, BadSetting, EngineMissing, Setting, table_limit
+from .exact_odds import (BOTH_MODES, CONSERVATIVE, NORMAL, BadSetting, EngineMissing, Setting,
+                         fitting, table_limit)
 from .odds_commands import chart_ranking, print_ranking, rank_candidates, run_explore, run_odds
 from .catalog import Catalog, CatalogError
 from .graph import StatusTerminal
@@ -297,8 +298,11 @@ def run_estimate(plugin: ModuleType, host: Host, args: argparse.Namespace) -> fl
     return float(percentage)
 
 
-def run_optimal(plugin: ModuleType, host: Host, args: argparse.Namespace) -> tuple[Any, float]:
+def run_optimal(plugin: ModuleType, host: Host, args: argparse.Namespace) -> tuple[Any, float, Any]:
+    """The plug-in's pick and its estimate, then the exact ranking of the same candidates for
+    the mode to be played; returns the pick, its estimate and the exact best."""
     progress = Progress(sys.stdout)
+    estimates: dict[Any, float] = {}
 
     def watch_estimate(original: Callable[..., Any]) -> Callable[..., Any]:
         def estimate(*a: Any, **k: Any) -> Any:
@@ -306,6 +310,7 @@ def run_optimal(plugin: ModuleType, host: Host, args: argparse.Namespace) -> tup
             progress.start(candidate)
             value = original(*a, **k)
             progress.finish(candidate, value)
+            estimates[candidate] = float(value)
             return value
         return estimate
 
@@ -328,7 +333,15 @@ def run_optimal(plugin: ModuleType, host: Host, args: argparse.Namespace) -> tup
         print(f"  not estimated (more than the goal, the balance or the loss limit): "
               f"{', '.join(show(c) for c in skipped)}")
     print(f"Optimal base unit: {show(best)}, with a {percentage:.2f}% chance of reaching the goal")
-    return best, float(percentage)
+    fits = fitting(candidates, args.balance, args.goal, args.max_loss)
+    if not fits:
+        return best, float(percentage), best
+    setting = Setting(best, args.balance, args.goal, args.max_loss, args.mode,
+                      table_limit(host.catalog, args.casino, args.table))
+    ranking = rank_candidates(fits, setting, out=sys.stdout)
+    print_ranking(ranking, setting, best, estimates, out=sys.stdout)
+    print(f"Chart:    {chart_ranking(ranking, setting, best, estimates, host.charts_dir)}")
+    return best, float(percentage), ranking.best()
 
 
 def check_game(host: Host, args: argparse.Namespace) -> None:
@@ -401,7 +414,10 @@ def command_estimate(args: argparse.Namespace) -> int:
 
 
 def command_optimal(args: argparse.Namespace) -> int:
-    run_optimal(load_plugin(), make_host(args), args)
+    try:
+        run_optimal(load_plugin(), make_host(args), args)
+    except BadSetting as e:
+        raise UserError(str(e)) from None
     return 0
 
 
@@ -423,13 +439,22 @@ def command_demo(args: argparse.Namespace) -> int:
     host = make_host(args, speed=args.speed)
     amounts = DEMO_AMOUNTS
     table = dict(casino="SimCasino", table="Roulette 1", currency="USD")
-    print("== 1. The chance of reaching the goal with a base unit of 1")
-    run_estimate(plugin, host, argparse.Namespace(base_unit=1, **amounts))
+    mode = CONSERVATIVE
+    print("== 1. The chance of reaching the goal with a base unit of 1: the plug-in's estimate "
+          "and the exact odds")
+
+    def estimate() -> float:
+        with attach(plugin, host):
+            return plugin.Drifting_Lanterns_Percentage(1, amounts["balance"], amounts["goal"],
+                                                       amounts["max_loss"], "simhost", False)
+    run_odds(Setting(1, amounts["balance"], amounts["goal"], amounts["max_loss"]), BOTH_MODES,
+             host.catalog.timing, currency=table["currency"], estimate=estimate, out=sys.stdout)
     print("\n== 2. The optimal base unit among the table's candidates")
-    best, _ = run_optimal(plugin, host, argparse.Namespace(**table, **amounts))
-    print(f"\n== 3. One game with the base unit {show(best)}, accelerated")
+    _, _, best = run_optimal(plugin, host, argparse.Namespace(**table, **amounts, mode=mode))
+    print(f"\n== 3. One game with the base unit {show(best)}, the exact best for {mode} play, "
+          f"accelerated")
     agrees = run_play(plugin, host, argparse.Namespace(
-        **table, **amounts, base_unit=best, option="DL FTW", mode="Conservative", speed=args.speed,
+        **table, **amounts, base_unit=best, option="DL FTW", mode=mode, speed=args.speed,
         live=True, to=DEFAULT_TO, from_addr=None, form=False))
     return 0 if agrees else 1
 
