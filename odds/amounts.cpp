@@ -1,0 +1,73 @@
+#include "odds/amounts.hpp"
+
+#include <nanobind/stl/string.h>
+
+#include <cmath>
+#include <string>
+
+#include "strategy/cents.hpp"
+
+namespace nb = nanobind;
+
+namespace odds {
+
+namespace {
+
+std::string shown(nb::handle value) { return nb::cast<std::string>(nb::repr(value)); }
+
+}  // namespace
+
+Amount amount(nb::handle value, const char* name) {
+    const std::string label(name);
+    if (PyBool_Check(value.ptr()) || (!PyLong_Check(value.ptr()) && !PyFloat_Check(value.ptr())))
+        throw nb::type_error((label + " must be an amount (an int or a float), not " +
+                              nb::cast<std::string>(nb::str(value.type().attr("__name__"))))
+                                 .c_str());
+    if (PyLong_Check(value.ptr())) {
+        int overflow = 0;
+        const long long whole = PyLong_AsLongLongAndOverflow(value.ptr(), &overflow);
+        if (overflow != 0 || std::fabs(static_cast<double>(whole)) > largest_amount)
+            throw nb::value_error((label + " is too large (" + shown(value) + "): give at most 1e12").c_str());
+        return Amount{static_cast<std::int64_t>(whole) * 100};
+    }
+    const double x = PyFloat_AS_DOUBLE(value.ptr());
+    if (!std::isfinite(x))
+        throw nb::value_error((label + " must be a finite amount, not " + shown(value)).c_str());
+    if (std::fabs(x) > largest_amount)
+        throw nb::value_error((label + " is too large (" + shown(value) + "): give at most 1e12").c_str());
+    if (strategy::round_cents(x) != x)
+        throw nb::value_error((label + " has more than 2 decimals (" + shown(value) +
+                               "): give it in whole cents, for example round(" + label + ", 2)")
+                                  .c_str());
+    return Amount{std::llround(x * 100.0)};
+}
+
+Setting setting(nb::handle base_unit, nb::handle initial_balance, nb::handle goal, nb::handle max_loss,
+                nb::handle mode, nb::handle table_max) {
+    Setting s;
+    s.base_unit = amount(base_unit, "base_unit");
+    s.initial_balance = amount(initial_balance, "initial_balance");
+    s.goal = amount(goal, "goal");
+    s.max_loss = amount(max_loss, "max_loss");
+    if (s.base_unit.cents <= 0)
+        throw nb::value_error(("base_unit must be more than 0, not " + shown(base_unit)).c_str());
+    if (s.goal.cents < 0)
+        throw nb::value_error(("goal must be 0 or more, not " + shown(goal)).c_str());
+    if (s.max_loss.cents < 0)
+        throw nb::value_error(("max_loss must be 0 or more, not " + shown(max_loss)).c_str());
+    const bool normal = nb::isinstance<nb::str>(mode) && nb::cast<std::string>(mode) == "Normal";
+    const bool conservative = nb::isinstance<nb::str>(mode) && nb::cast<std::string>(mode) == "Conservative";
+    if (!normal && !conservative)
+        throw nb::value_error(("mode must be \"Normal\" or \"Conservative\", not " + shown(mode)).c_str());
+    s.conservative = conservative;
+    if (!table_max.is_none()) {
+        const Amount limit = amount(table_max, "table_max");
+        if (limit.cents <= 0)
+            throw nb::value_error(("table_max must be more than 0 (or None for no limit), not " + shown(table_max)).c_str());
+        s.has_table_max = true;
+        s.table_max_cents = limit.cents;
+    }
+    return s;
+}
+
+}  // namespace odds

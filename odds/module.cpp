@@ -1,0 +1,175 @@
+// The engine of the module drifting_lanterns_odds: the exact figures of a game of the
+// strategy, computed over its absorbing Markov chain rather than sampled. The public module
+// (drifting_lanterns_odds.py) wraps these functions in plain Python ones, whose signatures
+// help() and inspect.signature can read.
+#include <nanobind/nanobind.h>
+#include <nanobind/stl/pair.h>
+#include <nanobind/stl/string.h>
+#include <nanobind/stl/vector.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include "odds/amounts.hpp"
+#include "odds/estimate.hpp"
+#include "odds/solve.hpp"
+
+namespace nb = nanobind;
+using namespace nb::literals;
+
+namespace odds {
+
+namespace {
+
+// What fits in about 1 GiB: the states' keys, their index, Tarjan's numbers and order and
+// the expected visits take about 50 bytes a state, with room for the arrays' slack.
+constexpr std::uint64_t bytes_per_state = 64;
+constexpr std::uint64_t default_max_states = (std::uint64_t{1} << 30) / bytes_per_state;
+
+std::uint64_t cap_of(nb::handle max_states) {
+    if (max_states.is_none()) return default_max_states;
+    if (PyBool_Check(max_states.ptr()) || !PyLong_Check(max_states.ptr()))
+        throw nb::type_error("max_states must be an int or None");
+    const long long cap = PyLong_AsLongLong(max_states.ptr());
+    if (cap == -1 && PyErr_Occurred() != nullptr) throw nb::python_error();
+    if (cap < 1) throw nb::value_error("max_states must be 1 or more (or None for the default)");
+    return static_cast<std::uint64_t>(cap);
+}
+
+// Lets Ctrl-C in and tells `progress` how far the work is, at most ten times a second.
+class Reporter {
+public:
+    explicit Reporter(nb::handle progress) : progress_(progress) {}
+
+    void operator()(std::uint64_t done, std::uint64_t total) {
+        if (PyErr_CheckSignals() != 0) throw nb::python_error();
+        if (progress_.is_none()) return;
+        const auto now = std::chrono::steady_clock::now();
+        if (now - last_ < std::chrono::milliseconds(100)) return;
+        last_ = now;
+        progress_(done, std::max(done, total));
+    }
+
+private:
+    nb::handle progress_;
+    std::chrono::steady_clock::time_point last_{};
+};
+
+std::string too_many(std::uint64_t states, std::uint64_t cap, bool estimated) {
+    return "this game's chain has " + std::string(estimated ? "about " : "more than ") + std::to_string(states) +
+           " states, above the cap of " + std::to_string(cap) +
+           ": choose a larger base unit or a narrower goal and loss limit (or raise max_states)";
+}
+
+struct GameOdds {
+    Figures figures;
+    bool conservative = false;
+};
+
+GameOdds game_odds(nb::handle base_unit, nb::handle initial_balance, nb::handle goal, nb::handle max_loss,
+                   nb::handle mode, nb::handle table_max, nb::handle max_states, nb::handle progress) {
+    const Setting s = setting(base_unit, initial_balance, goal, max_loss, mode, table_max);
+    const std::uint64_t cap = cap_of(max_states);
+    if (!progress.is_none() && !PyCallable_Check(progress.ptr()))
+        throw nb::type_error("progress must be a callable progress(done, total) or None");
+    Reporter reporter(progress);
+    const Tick tick = [&reporter](std::uint64_t done, std::uint64_t total) { reporter(done, total); };
+    const std::uint64_t expected = estimate_states(s, tick);
+    if (expected > cap) throw nb::value_error(too_many(expected, cap, true).c_str());
+    try {
+        return GameOdds{solve(Game(s, s.base_unit.cents), cap, expected, tick), s.conservative};
+    } catch (const TooManyStates& e) {
+        throw nb::value_error(too_many(e.found() - 1, cap, false).c_str());
+    } catch (const std::length_error& e) {
+        throw nb::value_error((std::string(e.what()) + ": choose a larger base unit or a narrower goal and loss limit").c_str());
+    }
+}
+
+std::uint64_t estimate(nb::handle base_unit, nb::handle initial_balance, nb::handle goal, nb::handle max_loss,
+                       nb::handle mode, nb::handle table_max) {
+    const Setting s = setting(base_unit, initial_balance, goal, max_loss, mode, table_max);
+    Reporter reporter{nb::none()};
+    return estimate_states(s, [&reporter](std::uint64_t done, std::uint64_t total) { reporter(done, total); });
+}
+
+std::vector<std::pair<double, std::int64_t>> step_downs(nb::handle base_unit, nb::handle initial_balance,
+                                                         nb::handle goal, nb::handle max_loss, nb::handle table_max,
+                                                         nb::handle max_states) {
+    Setting s = setting(base_unit, initial_balance, goal, max_loss, nb::str("Conservative"), table_max);
+    const std::uint64_t cap = cap_of(max_states);
+    Reporter reporter{nb::none()};
+    try {
+        const Game game(s, s.base_unit.cents);
+        std::vector<std::pair<double, std::int64_t>> out;
+        for (const auto& [units, step] :
+             step_downs_met(game, cap, [&reporter](std::uint64_t d, std::uint64_t t) { reporter(d, t); }))
+            out.emplace_back(static_cast<double>(units * s.base_unit.cents) / 100.0, step);
+        return out;
+    } catch (const TooManyStates& e) {
+        throw nb::value_error(too_many(e.found() - 1, cap, false).c_str());
+    }
+}
+
+std::string repr(const GameOdds& g) {
+    const Figures& f = g.figures;
+    char text[400];
+    std::snprintf(text, sizeof text,
+                  "GameOdds(chance=%.6f, loss_limit_chance=%.6f, table_limit_chance=%.6f, "
+                  "expected_spins=%.2f, expected_final_balance=%.4f, states=%llu, %zu final balances, mode=%s)",
+                  f.chance, f.loss_limit_chance, f.table_limit_chance, f.expected_spins, f.expected_final_balance,
+                  static_cast<unsigned long long>(f.states), f.final_balances.size(),
+                  g.conservative ? "'Conservative'" : "'Normal'");
+    return text;
+}
+
+}  // namespace
+
+}  // namespace odds
+
+NB_MODULE(_drifting_lanterns_odds, m) {
+    using odds::GameOdds;
+    m.doc() = "The engine of drifting_lanterns_odds (use that module).";
+    nb::class_<GameOdds>(m, "GameOdds",
+                         "The exact figures of one game, read-only. The three chances say how the game "
+                         "ends: at the goal (chance), at the loss limit, or at the table's stake limit.")
+        .def_prop_ro("chance", [](const GameOdds& g) { return g.figures.chance; },
+                     "Chance that the balance reaches initial_balance + goal.")
+        .def_prop_ro("loss_limit_chance", [](const GameOdds& g) { return g.figures.loss_limit_chance; },
+                     "Chance that the game stops because the next stake would cross the loss limit.")
+        .def_prop_ro("table_limit_chance", [](const GameOdds& g) { return g.figures.table_limit_chance; },
+                     "Chance that the game stops because the next stake is above the table's limit.")
+        .def_prop_ro("expected_spins", [](const GameOdds& g) { return g.figures.expected_spins; },
+                     "Expected number of spins of a game.")
+        .def_prop_ro("expected_final_balance", [](const GameOdds& g) { return g.figures.expected_final_balance; },
+                     "Expected balance at the game's end.")
+        .def_prop_ro("final_balances", [](const GameOdds& g) { return g.figures.final_balances; },
+                     "Every possible balance at the game's end with its probability, as (balance, "
+                     "probability) pairs in ascending order of balance; the probabilities sum to 1.")
+        .def_prop_ro("states", [](const GameOdds& g) { return g.figures.states; },
+                     "The number of the chain's states in which the game goes on (its size).")
+        .def("__repr__", &odds::repr);
+
+    m.def("game_odds", &odds::game_odds, "base_unit"_a, "initial_balance"_a, "goal"_a, "max_loss"_a, nb::kw_only(),
+          "mode"_a = "Normal", "table_max"_a = nb::none(), "max_states"_a = nb::none(), "progress"_a = nb::none(),
+          nb::sig("def game_odds(base_unit: int | float, initial_balance: int | float, goal: int | float, "
+                  "max_loss: int | float, *, mode: str = 'Normal', table_max: int | float | None = None, "
+                  "max_states: int | None = None, progress: collections.abc.Callable[[int, int], object] | None = None"
+                  ") -> GameOdds"),
+          "The exact figures of one game: see drifting_lanterns_odds.game_odds.");
+    m.def("estimate_states", &odds::estimate, "base_unit"_a, "initial_balance"_a, "goal"_a, "max_loss"_a,
+          nb::kw_only(), "mode"_a = "Normal", "table_max"_a = nb::none(),
+          nb::sig("def estimate_states(base_unit: int | float, initial_balance: int | float, goal: int | float, "
+                  "max_loss: int | float, *, mode: str = 'Normal', table_max: int | float | None = None) -> int"),
+          "The estimated number of states of a game's chain, without building it: small chains are "
+          "counted exactly, larger ones extrapolated from two coarser copies of the game. Arguments "
+          "as for game_odds.");
+    m.def("step_downs", &odds::step_downs, "base_unit"_a, "initial_balance"_a, "goal"_a, "max_loss"_a, nb::kw_only(),
+          "table_max"_a = nb::none(), "max_states"_a = nb::none(),
+          nb::sig("def step_downs(base_unit: int | float, initial_balance: int | float, goal: int | float, "
+                  "max_loss: int | float, *, table_max: int | float | None = None, max_states: int | None = None"
+                  ") -> list[tuple[float, int]]"),
+          "Every shortfall that a Conservative game meets after a win from step 3 on that leaves the "
+          "balance below the cycle's start, ascending, with the lowest step whose win covers it (the "
+          "step the game moves to when that step's stake is lower than the current one's).");
+}
