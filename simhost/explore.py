@@ -12,7 +12,6 @@ from .money import exact, show
 # to 100% of it: the settings a player of that balance would weigh.
 DEFAULT_GOALS = (Decimal("0.05"), Decimal("0.5"))
 DEFAULT_LOSSES = (Decimal("0.1"), Decimal("1"))
-DEFAULT_POINTS = 10
 MAX_POINTS = 40
 
 

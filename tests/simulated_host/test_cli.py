@@ -1,5 +1,6 @@
 """The command line, run as a user runs it: python -m simhost COMMAND."""
 import json
+import math
 import os
 import re
 import sqlite3
@@ -8,6 +9,11 @@ import sys
 from pathlib import Path
 
 import pytest
+
+from simhost.cli import parse
+from simhost.cli.requests import (Amounts, DemoRequest, EstimateRequest, FrontendRequest, HostSetting,
+                                  OptimalRequest, Place, PlayRequest)
+from simhost.cli.running import environment
 
 ROOT = Path(__file__).resolve().parents[2]
 COMMANDS = ["estimate", "optimal", "play", "frontend", "demo"]
@@ -32,6 +38,41 @@ def test_every_command_has_help(tmp_path, command):
     done = simhost(command, "--help", cwd=tmp_path)
     assert done.returncode == 0 and done.stdout.startswith(f"usage: python -m simhost {command}")
     assert "--seed" in done.stdout
+
+
+@pytest.mark.parametrize("args, request_", [
+    (["estimate"], EstimateRequest()),
+    (["optimal"], OptimalRequest()),
+    (["play"], PlayRequest()),
+    (["frontend"], FrontendRequest()),
+    (["demo"], DemoRequest()),
+    (["play", "--casino", "C", "--table", "T", "--currency", "EUR", "--base-unit", "2.5", "--balance", "300",
+      "--goal", "30", "--max-loss", "200", "--option", "DL NO FTW", "--mode", "Normal", "--real-time",
+      "--no-live", "--to", "a@b.org", "--from", "c@d.org", "--form", "--data", "d", "--seed", "4"],
+     PlayRequest(place=Place("C", "T", "EUR"), amounts=Amounts(300, 30, 200), base_unit=2.5,
+                 option="DL NO FTW", mode="Normal", form=True, speed=1.0, live=False, to="a@b.org",
+                 from_addr="c@d.org", host=HostSetting(Path("d"), None, 4))),
+    (["estimate", "--base-unit", "0.5", "--config", "c.json"],
+     EstimateRequest(base_unit=0.5, host=HostSetting(config=Path("c.json")))),
+    (["frontend", "--dir", "f", "--port", "0", "--no-serve"], FrontendRequest(Path("f"), 0, False)),
+    (["demo", "--speed", "max"], DemoRequest(speed=math.inf)),
+])
+def test_arguments_become_the_commands_typed_request(args, request_):
+    """Every option lands in its field, and no option given means the request's own defaults."""
+    assert parse(args)[1] == request_
+
+
+def test_environment_changes_last_for_the_block_only(monkeypatch):
+    monkeypatch.setenv("DL_KEPT", "before")
+    monkeypatch.setenv("DL_REMOVED", "before")
+    monkeypatch.delenv("DL_ADDED", raising=False)
+    with pytest.raises(RuntimeError):
+        with environment(DL_KEPT="inside", DL_REMOVED=None):
+            assert (os.environ["DL_KEPT"], "DL_REMOVED" in os.environ) == ("inside", False)
+            os.environ["DL_ADDED"] = "by the block"
+            raise RuntimeError
+    assert (os.environ["DL_KEPT"], os.environ["DL_REMOVED"], "DL_ADDED" in os.environ) == \
+        ("before", "before", False)
 
 
 @pytest.mark.parametrize("args, message", [
