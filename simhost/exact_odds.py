@@ -11,7 +11,7 @@ from types import ModuleType
 from typing import Any, Iterable, Sequence, TextIO
 
 from .catalog import Catalog, Timing
-from .money import show
+from .money import show, whole_cents
 from .progress import Bar
 from .table import ROUND_LIMIT
 
@@ -47,6 +47,14 @@ class Setting:
     mode: str = NORMAL
     table_max: int | float | None = None
 
+    def check(self) -> None:
+        """Refuses, in the user's words, amounts a table cannot deal in."""
+        for name, value in (("base unit", self.base_unit), ("balance", self.balance),
+                            ("goal", self.goal), ("loss limit", self.max_loss)):
+            if not whole_cents(value):
+                raise BadSetting(f"the table deals in whole cents: the {name} {value} has more than "
+                                 f"2 decimal places")
+
     def with_mode(self, mode: str) -> "Setting":
         return replace(self, mode=mode)
 
@@ -72,6 +80,7 @@ def solve(setting: Setting, *, out: TextIO | None = None, label: str = "") -> An
     """The engine's figures for one setting. A solve that takes more than a second shows a
     bar on `out` when it is a terminal; Ctrl-C stops it with KeyboardInterrupt."""
     odds = engine()
+    setting.check()
     bar = Bar(out, label or f"solving {setting.mode}", delay=1.0) if out is not None else None
     try:
         return odds.game_odds(setting.base_unit, setting.balance, setting.goal, setting.max_loss,
