@@ -79,10 +79,12 @@ class Bar:
     def __call__(self, done: int, total: int) -> None:
         if not self.tty or self.clock() - self.started < self.delay:
             return
-        filled = self.WIDTH * done // total if total > 0 else 0
-        filled = max(0, min(self.WIDTH, filled))
-        self.out.write(f"\r  {self.label}  [{'#' * filled}{'.' * (self.WIDTH - filled)}] "
-                       f"{done}/{total}")
+        if 0 < total < 2 ** 62:
+            filled = max(0, min(self.WIDTH, self.WIDTH * done // total))
+            self.out.write(f"\r\x1b[2K  {self.label}  [{'#' * filled}{'.' * (self.WIDTH - filled)}] "
+                           f"{done}/{total}")
+        else:  # the work does not know its size yet
+            self.out.write(f"\r\x1b[2K  {self.label}  [{'?' * self.WIDTH}] {done}")
         self.out.flush()
         self.drawn = True
 

@@ -1,8 +1,14 @@
 """The exact odds on the command line: odds, explore, and what optimal and the tour add."""
 import json
+import os
+import pty
 import re
+import select
+import signal
+import subprocess
+import sys
+import time
 from fractions import Fraction
-from pathlib import Path
 
 import pytest
 from PIL import Image
@@ -10,7 +16,7 @@ from PIL import Image
 from simhost.money import show
 from simhost.progress import wilson
 
-from .test_cli import not_built_yet, simhost
+from .test_cli import ROOT, not_built_yet, simhost
 
 odds_engine = pytest.importorskip("drifting_lanterns_odds")
 
@@ -197,3 +203,59 @@ def test_optimal_adds_the_exact_ranking_for_the_mode_played(tmp_path, units, mod
         assert pick == "0.50" and differs not in done.stdout and noise not in done.stdout
     chart = tmp_path / re.search(r"^Chart: +(.+)$", done.stdout, re.M).group(1)
     assert png_size(chart)[1] > 300
+
+
+# About a million states in Conservative mode: a solve of a few seconds.
+LONG_SOLVE = ["odds", "--base-unit", "0.01", "--balance", "100", "--goal", "10", "--max-loss", "50",
+              "--mode", "Conservative"]
+
+
+def on_terminal(args, cwd, *, interrupt_on=None, timeout=120):
+    """Runs the command line with its output on a pseudo-terminal; with `interrupt_on`, sends
+    it SIGINT once that text has appeared. Returns (status, terminal output, stderr)."""
+    master, slave = pty.openpty()
+    env = dict(os.environ, PYTHONPATH=str(ROOT))
+    env.pop("SIMHOST_TRACEBACK", None)
+    child = subprocess.Popen([sys.executable, "-m", "simhost", *args], cwd=cwd, env=env,
+                             stdin=slave, stdout=slave, stderr=subprocess.PIPE)
+    os.close(slave)
+    seen, sent, deadline = b"", False, time.monotonic() + timeout
+    try:
+        while time.monotonic() < deadline:
+            ready, _, _ = select.select([master], [], [], 0.1)
+            if ready:
+                try:
+                    chunk = os.read(master, 4096)
+                except OSError:  # the child closed the terminal
+                    break
+                if not chunk:
+                    break
+                seen += chunk
+            elif child.poll() is not None:
+                break
+            if interrupt_on is not None and not sent and interrupt_on.encode() in seen:
+                child.send_signal(signal.SIGINT)
+                sent = True
+        status = child.wait(timeout=max(1.0, deadline - time.monotonic()))
+    finally:
+        os.close(master)
+        if child.poll() is None:
+            child.kill()
+    return status, seen.decode(errors="replace"), child.stderr.read().decode()
+
+
+def test_a_long_solve_shows_its_progress_on_a_terminal(tmp_path):
+    status, shown, errors = on_terminal(LONG_SOLVE, tmp_path)
+    assert status == 0, errors
+    assert re.search(r"solving the Conservative game +\[#+\.*\] \d+/\d+", shown)
+    assert "\x1b[2K" in shown  # the bar is cleared before the figures
+    assert "reaches the goal" in shown.rsplit("\x1b[2K", 1)[1]
+
+
+def test_ctrl_c_stops_a_long_solve(tmp_path):
+    started = time.monotonic()
+    status, shown, errors = on_terminal(LONG_SOLVE, tmp_path, interrupt_on="solving the Conservative")
+    assert status == 130
+    assert errors.strip().endswith("interrupted") and "Traceback" not in errors
+    assert "reaches the goal" not in shown
+    assert time.monotonic() - started < 60

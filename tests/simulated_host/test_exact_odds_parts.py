@@ -80,7 +80,9 @@ def test_bar_shows_only_work_that_lasts_and_only_on_a_terminal():
     assert out.getvalue() == ""  # quick work shows nothing
     now[0] = 1.5
     bar(50, 100)
-    assert out.getvalue() == "\r  solving  [" + "#" * 15 + "." * 15 + "] 50/100"
+    assert out.getvalue() == "\r\x1b[2K  solving  [" + "#" * 15 + "." * 15 + "] 50/100"
+    bar(70, 2 ** 64 - 2)  # a size not known yet: a count without a bar
+    assert out.getvalue().endswith("\r\x1b[2K  solving  [" + "?" * 30 + "] 70")
     bar.close()
     assert out.getvalue().endswith("\r\x1b[2K")
 
