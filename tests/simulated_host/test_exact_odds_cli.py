@@ -259,3 +259,22 @@ def test_ctrl_c_stops_a_long_solve(tmp_path):
     assert errors.strip().endswith("interrupted") and "Traceback" not in errors
     assert "reaches the goal" not in shown
     assert time.monotonic() - started < 60
+
+
+def test_demo_shows_the_exact_odds_and_plays_the_exact_best_for_its_mode(tmp_path):
+    done = simhost("demo", "--seed", "1", "--data", "data", cwd=tmp_path, timeout=300)
+    not_built_yet(done)
+    assert done.returncode == 0, done.stderr
+    _, rows = table(done.stdout)
+    assert rows["reaches the goal"] == [
+        f"{odds_engine.game_odds(1, 300, 30, 200, mode=m).chance * 100:.2f}%" for m in ("Normal", "Conservative")]
+    assert re.fullmatch(r"\d+\.\d\d% \(\d+\.\d\d-\d+\.\d\d\)", rows["plug-in's estimate, 10000 games"][0])
+    units = [0.1, 0.2, 0.5, 1, 2, 5, 10]  # the simulated table's candidates
+    chance = {u: odds_engine.game_odds(u, 300, 30, 200, mode="Conservative", table_max=5000).chance
+              for u in units}
+    best = min(units, key=lambda u: (-round(chance[u], 10), units.index(u)))
+    assert f"== 3. One game with the base unit {show(best)}, the exact best for Conservative play" in done.stdout
+    assert f"base unit {show(best)} USD, balance 300, goal 30, loss limit 200, option DL FTW, mode Conservative" \
+        in done.stdout
+    charts = re.findall(r"^Chart: +(.+)$", done.stdout, re.M)
+    assert len(charts) == 2 and all(png_size(tmp_path / c) for c in charts)
