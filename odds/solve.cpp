@@ -27,14 +27,18 @@ void check_width(const Game& game) {
 // The chain's states, found from the start, with Tarjan's numbering: a state's number is
 // the order in which it was found; `low` ends up holding done_flag | its component, and
 // `order` lists the states component by component, successors first.
+// `next` holds, per state, the number of the state each of its moves leads to (absent for
+// a move that ends the game), so that the solve needs no look-ups.
 struct Components {
     StateTable table;
     std::vector<std::uint32_t> low;
     std::vector<std::uint32_t> order;
+    std::vector<std::array<std::uint32_t, 3>> next;
 
     explicit Components(std::size_t expected) : table(expected) {
         low.reserve(expected);
         order.reserve(expected);
+        next.reserve(expected);
     }
 };
 
@@ -50,15 +54,15 @@ void find_components(const Game& game, const StateKey& packer, Components& c, st
     std::uint32_t until_tick = tick_every;
     std::array<Move, 3> moves{};
 
-    const auto enter = [&](const State& s) {
-        bool added = false;
-        const std::uint32_t id = c.table.insert(packer.pack(s), added);
+    const auto enter = [&](std::uint32_t id) {
         if (c.table.size() > max_states) throw TooManyStates(c.table.size());
         c.low.push_back(id);
+        c.next.push_back({StateTable::absent, StateTable::absent, StateTable::absent});
         open.push_back(id);
         path.push_back({id, 0});
     };
-    enter(State{});
+    bool added = false;
+    enter(c.table.insert(packer.pack(State{}), added));
 
     while (!path.empty()) {
         if (--until_tick == 0) {
@@ -70,12 +74,13 @@ void find_components(const Game& game, const StateKey& packer, Components& c, st
         const int count = moves_from(game, packer.unpack(c.table.key(v)), moves);
         bool descended = false;
         while (frame.next < static_cast<std::uint32_t>(count)) {
-            const Move& move = moves[frame.next++];
+            const std::uint32_t k = frame.next++;
+            const Move& move = moves[k];
             if (move.end != End::none) continue;
-            const std::uint64_t key = packer.pack(move.to);
-            const std::uint32_t w = c.table.find(key);
-            if (w == StateTable::absent) {
-                enter(move.to);  // invalidates `frame`
+            const std::uint32_t w = c.table.insert(packer.pack(move.to), added);
+            c.next[v][k] = w;
+            if (added) {
+                enter(w);  // invalidates `frame`
                 descended = true;
                 break;
             }
@@ -139,6 +144,7 @@ Figures solve(const Game& game, std::uint64_t max_states, std::uint64_t expected
     Components c(static_cast<std::size_t>(std::min(expected + expected / 8, max_states)));
     find_components(game, packer, c, max_states, expected, tick);
     const std::size_t n = c.table.size();
+    c.table.drop_index();
 
     // Expected visits of each state, flowing from the start in topological order.
     std::vector<double> visits(n, 0.0);
@@ -159,7 +165,7 @@ Figures solve(const Game& game, std::uint64_t max_states, std::uint64_t expected
                 ends[m.to.balance][static_cast<std::size_t>(m.end)] += x * m.chance;
                 continue;
             }
-            const std::uint32_t w = c.table.find(packer.pack(m.to));
+            const std::uint32_t w = c.next[v][static_cast<std::size_t>(i)];
             if (c.low[w] != component) visits[w] += x * m.chance;
         }
     };
@@ -195,7 +201,7 @@ Figures solve(const Game& game, std::uint64_t max_states, std::uint64_t expected
                 for (int k = 0; k < count; ++k) {
                     const Move& m = moves[static_cast<std::size_t>(k)];
                     if (m.end != End::none) continue;
-                    const std::uint32_t w = c.table.find(packer.pack(m.to));
+                    const std::uint32_t w = c.next[v][static_cast<std::size_t>(k)];
                     if (c.low[w] == component) entries.emplace_back(local.at(w), from, -m.chance);
                 }
             }

@@ -1,5 +1,7 @@
 // The states met so far, numbered in the order they are found: their packed keys in one
-// array, and an open-addressing index of 32-bit numbers over it (about 7 bytes a state).
+// array, and an open-addressing index whose slots hold the key beside its number, so that
+// a look-up costs one cache miss. No state's key is 0 (its step is at least 1): 0 marks an
+// empty slot.
 #pragma once
 
 #include <cstdint>
@@ -16,7 +18,7 @@ public:
         keys_.reserve(expected);
         std::size_t capacity = 1024;
         while (capacity * 5 < expected * 8) capacity *= 2;  // room for a load of 5/8
-        slots_.assign(capacity, absent);
+        slots_.assign(capacity, Slot{});
     }
 
     std::size_t size() const noexcept { return keys_.size(); }
@@ -25,8 +27,8 @@ public:
     std::uint32_t find(std::uint64_t key) const noexcept {
         const std::size_t mask = slots_.size() - 1;
         for (std::size_t i = hash(key) & mask;; i = (i + 1) & mask) {
-            const std::uint32_t id = slots_[i];
-            if (id == absent || keys_[id] == key) return id;
+            if (slots_[i].key == key) return slots_[i].id;
+            if (slots_[i].key == 0) return absent;
         }
     }
 
@@ -35,25 +37,28 @@ public:
         if ((keys_.size() + 1) * 8 > slots_.size() * 5) grow();
         const std::size_t mask = slots_.size() - 1;
         std::size_t i = hash(key) & mask;
-        for (;; i = (i + 1) & mask) {
-            const std::uint32_t id = slots_[i];
-            if (id == absent) break;
-            if (keys_[id] == key) {
+        for (; slots_[i].key != 0; i = (i + 1) & mask) {
+            if (slots_[i].key == key) {
                 added = false;
-                return id;
+                return slots_[i].id;
             }
         }
         const auto id = static_cast<std::uint32_t>(keys_.size());
         keys_.push_back(key);
-        slots_[i] = id;
+        slots_[i] = Slot{key, id};
         added = true;
         return id;
     }
 
     // Frees the index; keys stay readable, finding no longer works.
-    void drop_index() { std::vector<std::uint32_t>().swap(slots_); }
+    void drop_index() { std::vector<Slot>().swap(slots_); }
 
 private:
+    struct Slot {
+        std::uint64_t key = 0;
+        std::uint32_t id = absent;
+    };
+
     static std::size_t hash(std::uint64_t x) noexcept {
         // splitmix64's finaliser: neighbouring keys spread over the whole table.
         x ^= x >> 30;
@@ -65,18 +70,19 @@ private:
     }
 
     void grow() {
-        std::vector<std::uint32_t> bigger(slots_.size() * 2, absent);
+        std::vector<Slot> bigger(slots_.size() * 2);
         const std::size_t mask = bigger.size() - 1;
-        for (std::uint32_t id = 0; id < keys_.size(); ++id) {
-            std::size_t i = hash(keys_[id]) & mask;
-            while (bigger[i] != absent) i = (i + 1) & mask;
-            bigger[i] = id;
+        for (const Slot& s : slots_) {
+            if (s.key == 0) continue;
+            std::size_t i = hash(s.key) & mask;
+            while (bigger[i].key != 0) i = (i + 1) & mask;
+            bigger[i] = s;
         }
         slots_.swap(bigger);
     }
 
     std::vector<std::uint64_t> keys_;
-    std::vector<std::uint32_t> slots_;
+    std::vector<Slot> slots_;
 };
 
 }  // namespace odds
