@@ -14,6 +14,11 @@ class LiveGraph(graph.LiveGraph):
         self._host.graphs.append(self)
 
     def run(self):
+        game = self._host.games[-1] if self._host.games else None
+        if game is not None and game.terms is not None:
+            self.goal_line, self.floor_line = game.terms.target, game.terms.floor
+        if game is not None and game.ending is not None:
+            self.end_label = game.ending.short
         super().run()
         if self._host.games:
             self._host.games[-1].chart = self.chart

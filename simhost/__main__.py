@@ -1,5 +1,5 @@
 import sys
 
-from .cli import main
+from .cli import PROG, main
 
-sys.exit(main())
+sys.exit(main(prog=PROG))

@@ -79,6 +79,11 @@ class LiveGraph:
         self.updates = 0
         self.chart: Path | None = None
         self._status_shown = False
+        # Drawn beside the starting balance when the host knows them: the balance the goal
+        # stands for, the loss-limit floor, and why the game ended, at its last point.
+        self.goal_line: object | None = None
+        self.floor_line: object | None = None
+        self.end_label: str | None = None
 
     @property
     def out(self) -> TextIO:
@@ -128,6 +133,18 @@ class LiveGraph:
                       color="tab:blue", label="balance")
         axes.axhline(float(self.initial_balance), color="grey", linestyle="--", linewidth=1,  # type: ignore[arg-type]
                      label=f"starting balance {show(self.initial_balance)}")
+        if self.goal_line is not None:
+            axes.axhline(float(self.goal_line), color="tab:green", linestyle="--", linewidth=1,  # type: ignore[arg-type]
+                         label=f"goal {show(self.goal_line)}")
+        if self.floor_line is not None:
+            axes.axhline(float(self.floor_line), color="tab:red", linestyle="--", linewidth=1,  # type: ignore[arg-type]
+                         label=f"loss-limit floor {show(self.floor_line)}")
+        if self.end_label and points:
+            end_spin, end_balance = points[-1]
+            axes.plot([end_spin], [end_balance], marker="o", markersize=8, color="black",
+                      linestyle="none", label="end of the game")
+            axes.annotate(self.end_label, (end_spin, end_balance), textcoords="offset points",
+                          xytext=(-8, 10), ha="right", fontsize=9)
         axes.set_title(f"{self.title}: {self.strategy}")
         axes.set_xlabel("spin")
         axes.set_ylabel("balance")

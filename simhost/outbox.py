@@ -27,7 +27,8 @@ def check_address(value: object, what: str) -> str:
     name, addr = email.utils.parseaddr(value)
     local, at, domain = addr.rpartition("@")
     if not at or not local or not domain or any(c.isspace() for c in addr):
-        raise ValueError(f"the {what} address {value!r} is not an e-mail address")
+        raise ValueError(f"the {what} address {value!r} is not an e-mail address "
+                         f"(one mailbox, such as name@example.org)")
     try:
         Address(display_name=name, addr_spec=addr)
     except (ValueError, IndexError) as e:
@@ -41,7 +42,10 @@ class Outbox:
 
     def send_email(self, casino: object, table: object, to_addr: object, outcome: object,
                    currency: object, base_unit: object, initial_balance: object, balance: object,
-                   goal: object, total_time: object, strategy: object, *, from_addr: object) -> Path:
+                   goal: object, total_time: object, strategy: object, *, from_addr: object,
+                   details: list[tuple[str, str]] | None = None) -> Path:
+        """Writes the report; `details` are the host's own lines about the game, after the
+        plug-in's."""
         message = EmailMessage(policy=POLICY)
         message["From"] = check_address(from_addr, "sender")
         message["To"] = check_address(to_addr, "recipient")
@@ -60,6 +64,7 @@ class Outbox:
             f"Final balance:    {show(balance)}",
             f"Duration:         {total_time}",
         ]
+        lines += [f"{label + ':':<17} {value}" for label, value in details or ()]
         message.set_content("\n".join(lines) + "\n")
         return self._write(message)
 

@@ -28,8 +28,10 @@ from typing import Any, Iterator, TextIO
 from .catalog import Catalog
 from .chips import best_combination
 from .clock import Clock
+from .ending import Ending, GameTerms, explain
 from .graph import LiveGraph
 from .ledger import LedgerCheck, check
+from .money import show
 from .outbox import Outbox
 from .records import Records
 from .table import Table
@@ -62,13 +64,16 @@ def attach(plugin: ModuleType, host: "Host") -> Iterator["Host"]:
     namespace = vars(plugin)
     names = (*HOST_MODULES, "time")
     saved = {name: namespace.get(name, _MISSING) for name in names}
+    served = host.plugin
     try:
+        host.plugin = plugin
         for name in HOST_MODULES:
             namespace[name] = importlib.import_module(f"simhost.{name}")
         namespace["time"] = host.clock
         with host.activate():
             yield host
     finally:
+        host.plugin = served
         for name, value in saved.items():
             if value is _MISSING:
                 namespace.pop(name, None)
@@ -84,6 +89,10 @@ class GameRecord:
     ledger: LedgerCheck | None
     report: Path | None = None
     chart: Path | None = None
+    terms: GameTerms | None = None
+    ending: Ending | None = None  # why it ended, when the host knows the game's terms
+    spins: int = 0  # the rounds the table settled
+    log: Path | None = None  # what the plug-in printed during the game
 
 
 def format_time(seconds: object) -> str:
@@ -93,6 +102,22 @@ def format_time(seconds: object) -> str:
     hours, rest = divmod(whole, 3600)
     minutes, secs = divmod(rest, 60)
     return f"{hours}:{minutes:02}:{secs:02}"
+
+
+def report_details(game: GameRecord) -> list[tuple[str, str]]:
+    """What the host adds to the plug-in's report from its own knowledge of the game."""
+    details = []
+    if game.terms is not None:
+        details.append(("Loss limit", show(game.terms.max_loss)))
+        details.append(("Loss-limit floor", show(game.terms.floor)))
+    details.append(("Spins", str(game.spins)))
+    if game.terms is not None and game.terms.option is not None:
+        details.append(("Option", game.terms.option))
+    if game.terms is not None and game.terms.mode is not None:
+        details.append(("Mode", game.terms.mode))
+    if game.ending is not None:
+        details.append(("Why it ended", game.ending.text))
+    return details
 
 
 class Host:
@@ -114,6 +139,7 @@ class Host:
         self.spoken: list[str] = []
         self._lists: list[list[Any]] = []  # lists saved since the last game row
         self._tables_opened = 0
+        self.plugin: ModuleType | None = None  # the plug-in attached to this host, if any
 
     @property
     def out(self) -> TextIO:
@@ -131,14 +157,15 @@ class Host:
 
     # -- tables ----------------------------------------------------------------------
 
-    def open_table(self, casino: object, table: object, currency: object, bankroll: object) -> Table:
-        """Seats the player at a fresh table holding `bankroll`."""
+    def open_table(self, casino: object, table: object, currency: object, bankroll: object,
+                   terms: GameTerms | None = None) -> Table:
+        """Seats the player at a fresh table holding `bankroll`, to play `terms` when given."""
         self.catalog.chips_for(currency)  # an unknown currency fails here, not mid-game
         self._tables_opened += 1
         seed = None if self.seed is None else self.seed * 1_000_003 + self._tables_opened
         opened = Table(casino, table, currency, bankroll, self.clock, Wheel(seed),
                        self.catalog.limits_for(casino, table), self.catalog.chips_for(currency),
-                       self.catalog.timing)
+                       self.catalog.timing, terms)
         self.tables[(casino, table)] = opened
         return opened
 
@@ -212,14 +239,30 @@ class Host:
         ledger = None if self.last_table is None else check(self.last_table, spins, balances, items[6])
         game_id = self.records.save_data(items, None if ledger is None else str(ledger))
         self._lists.clear()
-        self.games.append(GameRecord(game_id, items, ledger))
+        table = self.last_table
+        terms = None if table is None else table.terms
+        ending = None
+        if table is not None and terms is not None:
+            ending = explain(terms, items[6], table, getattr(self.plugin, "bet_amount_per_step", None))
+        self.games.append(GameRecord(game_id, items, ledger, terms=terms, ending=ending,
+                                     spins=0 if table is None else len(table.results)))
 
     def send_email(self, *report: object, from_addr: object) -> None:
         if len(report) != 11:
             raise TypeError(f"send_email takes the 11 items of a report, not {len(report)}")
-        path = self.outbox.send_email(*report, from_addr=from_addr)
+        game = self.games[-1] if self.games else None
+        path = self.outbox.send_email(*report, from_addr=from_addr,
+                                      details=None if game is None else report_details(game))
         if self.games:
             self.games[-1].report = path
+
+    def save_log(self, game: GameRecord, lines: list[str]) -> Path:
+        """Keeps the lines the plug-in printed during `game` beside its record and chart."""
+        folder = self.data_dir / "logs"
+        folder.mkdir(parents=True, exist_ok=True)
+        game.log = folder / f"game-{game.game_id}.log"
+        game.log.write_text("".join(f"{line}\n" for line in lines), encoding="utf-8")
+        return game.log
 
     def get_base_units(self, casino: object, table: object, currency: object) -> list[int | float]:
         return self.catalog.base_units_for(casino, table, currency)

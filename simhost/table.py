@@ -35,12 +35,16 @@ from __future__ import annotations
 import operator
 from dataclasses import dataclass, field
 from decimal import Decimal
+from typing import TYPE_CHECKING
 
 from .catalog import Timing
 from .clock import Clock
 from .layout import Spot, corner, six_line
 from .money import exact, show
 from .wheel import Wheel
+
+if TYPE_CHECKING:
+    from .ending import GameTerms
 
 # Positions in the table's limits (see catalog.LIMIT_NAMES).
 CORNER_LIMIT, SIX_LINE_LIMIT, ROUND_LIMIT = 3, 4, 5
@@ -66,6 +70,7 @@ class Table:
     limits: list[int | float]
     chips: list[int | float]
     timing: Timing = field(default_factory=Timing)
+    terms: "GameTerms | None" = None  # what the player asked to play here, when the host knows
 
     def __post_init__(self) -> None:
         self.ledger = exact(self.bankroll)

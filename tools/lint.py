@@ -1,6 +1,7 @@
 """Static checks of the C++ sources: clang-tidy with the checked-in .clang-tidy, and cppcheck.
 
-Run through `./dev lint`, which installs both tools when they are missing. Configures a
+Run through `./dev lint`, which installs both tools when they are missing, with any Python
+3.12 that has its headers (no environment or install of the project is needed). Configures a
 CMake build folder of its own (build/lint) only to get the compile commands; nothing is
 compiled. Exits non-zero when either tool reports anything.
 """

@@ -15,7 +15,9 @@ from __future__ import annotations
 
 import argparse
 import os
+import sys
 import traceback
+from importlib import metadata
 from dataclasses import dataclass
 from typing import Any, Callable, Sequence
 
@@ -23,9 +25,10 @@ from .. import frontend
 from ..exact_odds import BadSetting, EngineMissing
 from . import arguments, running
 from .printing import Console
-from .running import UserError
+from .running import Refused, UserError
 
-PROG = "python -m simhost"
+PROG = "python -m simhost"  # the name when run as a module
+DISTRIBUTION = "drifting-lanterns"
 
 
 @dataclass(frozen=True)
@@ -40,7 +43,7 @@ COMMANDS: dict[str, Command] = {
     "estimate": Command(
         "chance of reaching the goal, from 10000 simulated games",
         "Estimates the chance of reaching the goal before the loss limit stops play, from 10000 "
-        "simulated games, with its 95%% confidence interval.",
+        "simulated games, with its 95% confidence interval.",
         arguments.estimate_arguments, running.run_estimate),
     "optimal": Command(
         "the best base unit among the table's candidates",
@@ -77,12 +80,26 @@ COMMANDS: dict[str, Command] = {
 }
 
 
+def version() -> str:
+    try:
+        return metadata.version(DISTRIBUTION)
+    except metadata.PackageNotFoundError:
+        return "(not installed: run from the source tree)"
+
+
+def invoked_as() -> str:
+    """The name the user typed: the installed command's own name, else python -m simhost."""
+    name = os.path.basename(sys.argv[0]) if sys.argv and sys.argv[0] else ""
+    return PROG if name in ("", "-c", "__main__.py", "-m") else name
+
+
 def build_parser(prog: str = PROG) -> tuple[argparse.ArgumentParser, dict[str, arguments.Build]]:
     """The parser, and per command how its request is built from the parsed arguments."""
-    parser = argparse.ArgumentParser(
+    parser = arguments.Parser(
         prog=prog,
         description="A simulated host for the Drifting Lanterns roulette plug-in: estimate, "
                     "choose a base unit and play on a simulated table.")
+    parser.add_argument("--version", action="version", version=f"%(prog)s {version()}")
     subparsers = parser.add_subparsers(dest="command", metavar="COMMAND", required=True)
     builders = {}
     for name, command in COMMANDS.items():
@@ -91,14 +108,15 @@ def build_parser(prog: str = PROG) -> tuple[argparse.ArgumentParser, dict[str, a
     return parser, builders
 
 
-def parse(argv: Sequence[str] | None = None, prog: str = PROG) -> tuple[str, Any]:
+def parse(argv: Sequence[str] | None = None, prog: str | None = None) -> tuple[str, Any]:
     """The command named and its request; exits with status 2 on bad input."""
-    parser, builders = build_parser(prog)
+    parser, builders = build_parser(prog or invoked_as())
     args = parser.parse_args(argv)
     return args.command, builders[args.command](args)
 
 
-def main(argv: Sequence[str] | None = None, prog: str = PROG) -> int:
+def main(argv: Sequence[str] | None = None, prog: str | None = None) -> int:
+    prog = prog or invoked_as()
     name, request = parse(argv, prog)
     console = Console(prog)
     try:
@@ -106,7 +124,7 @@ def main(argv: Sequence[str] | None = None, prog: str = PROG) -> int:
     except KeyboardInterrupt:
         console.interrupted()
         return 130
-    except BadSetting as e:  # amounts to change, as for any other bad input
+    except (BadSetting, Refused) as e:  # bad input found once the amounts or the catalog are read
         console.error(name, str(e))
         return 2
     except (UserError, EngineMissing, frontend.FrontendError) as e:

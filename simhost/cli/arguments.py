@@ -6,15 +6,22 @@ from __future__ import annotations
 import argparse
 import math
 from pathlib import Path
-from typing import Callable
+from typing import Callable, NoReturn
 
-from ..money import parse_amount
+from ..money import parse_amount, show, whole_cents
 from ..outbox import check_address
 from .requests import (DEFAULT_SPEED, DEFAULT_TO, DEMO_SPEED, MODES, OPTIONS, Amounts, DemoRequest,
                        EstimateRequest, ExploreRequest, FrontendRequest, GridAxis, HostSetting, Money,
                        OddsRequest, OptimalRequest, Place, PlayRequest, TableLimit)
 
 Build = Callable[[argparse.Namespace], object]
+
+
+class Parser(argparse.ArgumentParser):
+    """Bad input ends the command with one line on standard error and exit status 2."""
+
+    def error(self, message: str) -> NoReturn:
+        self.exit(2, f"{self.prog}: error: {message}\n")
 
 # The environment variable from which the plug-in takes the sender of its reports.
 FROM_ADDR_VARIABLE = "DRIFTING_LANTERNS_FROM_ADDR"
@@ -54,16 +61,22 @@ def speed(text: str) -> float:
 
 def seed(text: str) -> int:
     try:
-        return int(text)
+        value = int(text)
     except ValueError:
         raise argparse.ArgumentTypeError(f"not a whole number: {text!r}") from None
+    # The wheel takes a seed's absolute value: -5 would repeat 5.
+    if value < 0:
+        raise argparse.ArgumentTypeError(f"a seed is a whole number of 0 or more, not {text!r}")
+    return value
 
 
-def address(text: str) -> str:
-    try:
-        return check_address(text, "e-mail")
-    except ValueError as e:
-        raise argparse.ArgumentTypeError(str(e)) from None
+def address(what: str) -> Callable[[str], str]:
+    def checked(text: str) -> str:
+        try:
+            return check_address(text, what)
+        except ValueError as e:
+            raise argparse.ArgumentTypeError(str(e)) from None
+    return checked
 
 
 def port(text: str) -> int:
@@ -74,6 +87,43 @@ def port(text: str) -> int:
     if not 0 <= value <= 65535:
         raise argparse.ArgumentTypeError(f"not a port number: {text!r}")
     return value
+
+
+# -- amounts a game cannot be played with ------------------------------------------------------
+
+
+def unplayable(amounts: Amounts, base_unit: Money | None = None) -> str | None:
+    """Why the simulated host will not play these amounts, or None. The plug-in would take
+    them from a host; this host refuses them from its own user before anything runs."""
+    balance, goal, max_loss = amounts.balance, amounts.goal, amounts.max_loss
+    if balance <= 0:
+        return f"the balance must be more than 0, not {show(balance)}"
+    if goal <= 0:
+        return f"the goal must be more than 0, not {show(goal)}: the game would end before its first spin"
+    if max_loss <= 0:
+        return f"the loss limit must be more than 0, not {show(max_loss)}: no stake could be played"
+    if base_unit is not None:
+        for name, value in (("balance", balance), ("loss limit", max_loss), ("goal", goal)):
+            if base_unit > value:
+                return f"the base unit {show(base_unit)} is more than the {name} {show(value)}"
+    if max_loss > balance:
+        return (f"the loss limit {show(max_loss)} is more than the balance {show(balance)}: "
+                f"the table cannot take a loss the balance does not hold")
+    return None
+
+
+def checked(parser: argparse.ArgumentParser, request: object, amounts: Amounts,
+            base_unit: Money | None = None) -> object:
+    problem = unplayable(amounts, base_unit)
+    if problem is not None:
+        parser.error(problem)
+    return request
+
+
+def cents(name: str, value: Money) -> str | None:
+    if whole_cents(value):
+        return None
+    return f"the table deals in whole cents: the {name} {value} has more than 2 decimal places"
 
 
 # -- option groups ---------------------------------------------------------------------------
@@ -122,8 +172,9 @@ def estimate_arguments(parser: argparse.ArgumentParser) -> Build:
     base_unit_option(parser, EstimateRequest.base_unit)
     amounts_of = amounts(parser)
     host_of = host_setting(parser)
-    return lambda args: EstimateRequest(base_unit=args.base_unit, amounts=amounts_of(args),
-                                        host=host_of(args))
+    return lambda args: checked(parser, EstimateRequest(
+        base_unit=args.base_unit, amounts=amounts_of(args), host=host_of(args)), amounts_of(args),
+        args.base_unit)
 
 
 def optimal_arguments(parser: argparse.ArgumentParser) -> Build:
@@ -133,8 +184,9 @@ def optimal_arguments(parser: argparse.ArgumentParser) -> Build:
                         help=f"the betting mode to be played, for the exact ranking "
                              f"(default: {OptimalRequest.mode})")
     host_of = host_setting(parser)
-    return lambda args: OptimalRequest(place=place_of(args), amounts=amounts_of(args), mode=args.mode,
-                                       host=host_of(args))
+    return lambda args: checked(parser, OptimalRequest(
+        place=place_of(args), amounts=amounts_of(args), mode=args.mode, host=host_of(args)),
+        amounts_of(args))
 
 
 def play_arguments(parser: argparse.ArgumentParser) -> Build:
@@ -153,18 +205,29 @@ def play_arguments(parser: argparse.ArgumentParser) -> Build:
                        help="run the table in real time")
     parser.add_argument("--no-live", dest="live", action="store_false",
                         help="no live status line and no chart")
-    parser.add_argument("--to", type=address, default=DEFAULT_TO, metavar="ADDRESS",
+    parser.add_argument("--to", type=address("recipient"), default=DEFAULT_TO, metavar="ADDRESS",
                         help=f"recipient of the game's report (default: {DEFAULT_TO})")
-    parser.add_argument("--from", dest="from_addr", type=address, metavar="ADDRESS",
+    parser.add_argument("--from", dest="from_addr", type=address("sender"), metavar="ADDRESS",
                         help=f"sender of the reports (default: ${FROM_ADDR_VARIABLE}, else the plug-in's own)")
     parser.add_argument("--form", action="store_true",
                         help="take the option and the mode from the form saved by the front end "
                              "(waits for one to be submitted) instead of --option and --mode")
+    parser.add_argument("--plugin-output", action="store_true",
+                        help="show the plug-in's own lines during the game, labelled [plug-in] "
+                             "(they are kept in the game's log in any case)")
     host_of = host_setting(parser)
-    return lambda args: PlayRequest(
-        place=place_of(args), amounts=amounts_of(args), base_unit=args.base_unit, option=args.option,
-        mode=args.mode, form=args.form, speed=args.speed, live=args.live, to=args.to,
-        from_addr=args.from_addr, host=host_of(args))
+
+    def build(args: argparse.Namespace) -> object:
+        request = PlayRequest(
+            place=place_of(args), amounts=amounts_of(args), base_unit=args.base_unit,
+            option=args.option, mode=args.mode, form=args.form, speed=args.speed, live=args.live,
+            to=args.to, from_addr=args.from_addr, plugin_output=args.plugin_output,
+            host=host_of(args))
+        problem = cents("base unit", args.base_unit) or cents("balance", args.balance)
+        if problem is not None:
+            parser.error(problem)
+        return checked(parser, request, request.amounts, request.base_unit)
+    return build
 
 
 def frontend_arguments(parser: argparse.ArgumentParser) -> Build:
@@ -204,10 +267,11 @@ def odds_arguments(parser: argparse.ArgumentParser) -> Build:
     parser.add_argument("--estimate", action="store_true",
                         help="add the plug-in's own estimate from 10000 simulated games")
     host_of = host_setting(parser)
-    return lambda args: OddsRequest(
+    return lambda args: checked(parser, OddsRequest(
         base_unit=args.base_unit, amounts=amounts_of(args),
         modes=OddsRequest.modes if args.mode == "both" else (args.mode,), limit=limit_of(args),
-        currency=args.currency, estimate=args.estimate, host=host_of(args))
+        currency=args.currency, estimate=args.estimate, host=host_of(args)), amounts_of(args),
+        args.base_unit)
 
 
 def explore_arguments(parser: argparse.ArgumentParser) -> Build:
@@ -226,8 +290,16 @@ def explore_arguments(parser: argparse.ArgumentParser) -> Build:
                             help=f"number of {what} (default: {GridAxis.points})")
     limit_of = table_limit(parser)
     host_of = host_setting(parser)
-    return lambda args: ExploreRequest(
-        base_unit=args.base_unit, balance=args.balance, mode=args.mode,
-        goals=GridAxis(args.goal_min, args.goal_max, args.goal_points),
-        losses=GridAxis(args.loss_min, args.loss_max, args.loss_points),
-        limit=limit_of(args), host=host_of(args))
+
+    def build(args: argparse.Namespace) -> ExploreRequest:
+        if args.balance <= 0:
+            parser.error(f"the balance must be more than 0, not {show(args.balance)}")
+        if args.base_unit > args.balance:
+            parser.error(f"the base unit {show(args.base_unit)} is more than the balance "
+                         f"{show(args.balance)}")
+        return ExploreRequest(
+            base_unit=args.base_unit, balance=args.balance, mode=args.mode,
+            goals=GridAxis(args.goal_min, args.goal_max, args.goal_points),
+            losses=GridAxis(args.loss_min, args.loss_max, args.loss_points),
+            limit=limit_of(args), host=host_of(args))
+    return build

@@ -2,10 +2,11 @@
 console what happened, the console words it."""
 from __future__ import annotations
 
+import contextlib
 import math
 import sys
 from pathlib import Path
-from typing import Sequence, TextIO
+from typing import Iterator, Sequence, TextIO
 
 from ..money import show
 from ..progress import GAMES_PER_ESTIMATE, Progress, describe
@@ -32,6 +33,16 @@ class Console:
     @property
     def err(self) -> TextIO:
         return self._err if self._err is not None else sys.stderr
+
+    @contextlib.contextmanager
+    def writing_to(self, stream: TextIO) -> Iterator[None]:
+        """Writes to `stream` for a `with` block (a game's terminal, while the plug-in's
+        own lines are captured from sys.stdout)."""
+        previous, self._out = self._out, stream
+        try:
+            yield
+        finally:
+            self._out = previous
 
     def line(self, text: str = "") -> None:
         print(text, file=self.out, flush=True)
@@ -71,15 +82,24 @@ class Console:
                   f"{show(amounts.goal)}, loss limit {show(amounts.max_loss)}, {choice} "
                   f"({clock_text(request.speed)})")
 
-    def game(self, game: GameRecord, spins: int, seconds: float, records: Path) -> None:
-        self.line(f"Outcome:  {game.row[7]}, final balance {show(game.row[6])} after {spins} spins "
+    def form_read(self, option: str, mode: str, saved: Path) -> None:
+        self.line(f"Read from the saved form {saved}: option {option}, mode {mode}")
+
+    def game(self, game: GameRecord, seconds: float, records: Path, log: Path | None,
+             plugin_lines: int) -> None:
+        self.line(f"Outcome:  {game.row[7]}, final balance {show(game.row[6])} after {game.spins} spins "
                   f"({game.row[8]} on the table's clock, {seconds:.1f} s here)")
+        if game.ending is not None:
+            self.line(f"Ended:    {game.ending.text}")
         self.line(f"Ledger:   {game.ledger}")
         if game.chart:
             self.line(f"Chart:    {game.chart}")
         self.line(f"Record:   game {game.game_id} in {records}")
         if game.report:
             self.line(f"Report:   {game.report}")
+        if log is not None:
+            self.line(f"Log:      {plugin_lines} lines printed by the plug-in, in {log} "
+                      f"(--plugin-output shows them during the game)")
 
     # -- the tour and failures -----------------------------------------------------------------
 

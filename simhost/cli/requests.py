@@ -66,6 +66,7 @@ class PlayRequest:
     live: bool = True
     to: str = DEFAULT_TO
     from_addr: str | None = None
+    plugin_output: bool = False  # show the plug-in's lines during the game, labelled
     host: HostSetting = HostSetting()
 
 

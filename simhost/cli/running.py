@@ -5,22 +5,25 @@ from __future__ import annotations
 
 import contextlib
 import functools
+import json
 import os
-import sys
 import time
-from dataclasses import dataclass
+from dataclasses import dataclass, replace
 from pathlib import Path
 from types import ModuleType
-from typing import Any, Callable, Iterator
+from typing import Any, Callable, Iterator, TextIO
 
 from .. import explore, frontend
+from ..capture import PluginLines
 from ..catalog import Catalog, CatalogError
-from ..exact_odds import BOTH_MODES, Setting, fitting, table_limit
+from ..ending import GameTerms
+from ..exact_odds import Setting, fitting, table_limit
 from ..odds_commands import chart_ranking, print_ranking, rank_candidates, run_explore as explore_grid
 from ..odds_commands import run_odds as odds_table
 from ..graph import StatusTerminal
-from ..money import show, whole_cents
+from ..money import show
 from ..session import Host, attach, install
+from ..table import Table
 from .arguments import FROM_ADDR_VARIABLE
 from .printing import Console
 from .requests import (DemoRequest, EstimateRequest, ExploreRequest, FrontendRequest, HostSetting,
@@ -29,6 +32,11 @@ from .requests import (DemoRequest, EstimateRequest, ExploreRequest, FrontendReq
 
 class UserError(Exception):
     """A failure to report in one line, without a traceback."""
+
+
+class Refused(UserError):
+    """Bad input found once the host's catalog or files are read: refused before anything
+    runs, as the parser refuses its own."""
 
 
 @contextlib.contextmanager
@@ -79,10 +87,10 @@ def open_session(setting: HostSetting, console: Console, *, speed: float = 1.0) 
     try:
         catalog = Catalog.load(setting.config)
     except CatalogError as e:
-        raise UserError(str(e)) from None
+        raise Refused(str(e)) from None
     data = setting.data
     if data.exists() and not data.is_dir():
-        raise UserError(f"the data folder {data} is a file")
+        raise Refused(f"the data folder {data} is a file")
     # The plug-in finds the saved form under %APPDATA%; give it one where there is none.
     appdata = os.environ.get("APPDATA") or str((data / "appdata").resolve())
     with environment(APPDATA=appdata):
@@ -118,6 +126,7 @@ def optimal(session: Session, request: OptimalRequest) -> tuple[Money, float, Mo
     """The plug-in's pick and its estimate, then the exact ranking of the same candidates for
     the mode to be played; returns the pick, its estimate and the exact best."""
     plugin, host, place, amounts = session.plugin, session.host, request.place, request.amounts
+    check_place(host, place)
     progress = session.console.progress()
     estimates: dict[Any, float] = {}
 
@@ -158,18 +167,63 @@ def optimal(session: Session, request: OptimalRequest) -> tuple[Money, float, Mo
     return best, float(percentage), ranking.best()
 
 
+def check_place(host: Host, place: Place) -> None:
+    """Refuses a currency the host has no chips in, before anything runs."""
+    try:
+        host.catalog.chips_for(place.currency)
+    except ValueError as e:
+        raise Refused(str(e)) from None
+
+
 def check_game(host: Host, request: PlayRequest) -> None:
-    """Refuses, before the game starts, amounts the table cannot deal in."""
-    for name, value in (("base unit", request.base_unit), ("balance", request.amounts.balance)):
-        if not whole_cents(value):
-            raise UserError(f"the table deals in whole cents: the {name} {value} has more than "
-                            f"2 decimal places")
+    """Refuses, before the game starts, a base unit the table's chips cannot make."""
     place = request.place
+    check_place(host, place)
     try:
         host.find_best_combination(place.casino, place.table, place.currency,
                                    round(request.base_unit, 2), None)
     except ValueError as e:
-        raise UserError(f"base unit {show(request.base_unit)} {place.currency}: {e}") from None
+        raise Refused(f"base unit {show(request.base_unit)} {place.currency}: {e}") from None
+
+
+def check_saved_form(saved: Path) -> None:
+    """A saved form the plug-in could not read is refused now, naming the file."""
+    try:
+        text = saved.read_text(encoding="utf-8") if saved.exists() else ""
+        if text.strip():
+            json.loads(text)
+    except (OSError, ValueError) as e:
+        raise Refused(f"the saved form {saved} cannot be read as JSON ({e}); submit the form "
+                      f"again or empty the file") from None
+
+
+@contextlib.contextmanager
+def host_writes_to(host: Host, stream: TextIO) -> Iterator[None]:
+    previous = host.stream
+    host.stream = stream
+    try:
+        yield
+    finally:
+        host.stream = previous
+
+
+def form_watch(table: Table, console: Console, saved: Path) -> Callable[[Callable[..., Any]], Callable[..., Any]]:
+    """Wraps the plug-in's `process_data`: the option and the mode it read from the saved
+    form go onto the table's terms and are shown once."""
+    def wrap(original: Callable[..., Any]) -> Callable[..., Any]:
+        def process_data(*a: Any, **k: Any) -> Any:
+            pair = original(*a, **k)
+            terms = table.terms
+            try:
+                option, mode = str(pair[0]), str(pair[1])
+            except (TypeError, IndexError, KeyError):
+                return pair
+            if terms is not None and (terms.option, terms.mode) != (option, mode):
+                table.terms = replace(terms, option=option, mode=mode)
+                console.form_read(option, mode, saved)
+            return pair
+        return process_data
+    return wrap
 
 
 def play(session: Session, request: PlayRequest) -> bool:
@@ -177,28 +231,43 @@ def play(session: Session, request: PlayRequest) -> bool:
     plugin, host, console = session.plugin, session.host, session.console
     place, amounts = request.place, request.amounts
     check_game(host, request)
-    table = host.open_table(place.casino, place.table, place.currency, amounts.balance)
+    saved = form_path()
+    if request.form:
+        check_saved_form(saved)
+    terms = GameTerms(request.base_unit, amounts.balance, amounts.goal, amounts.max_loss,
+                      None if request.form else request.option, None if request.form else request.mode)
+    table = host.open_table(place.casino, place.table, place.currency, amounts.balance, terms)
     number: Any = [request.option, request.mode]
     if request.form:
         number = 0
-        saved = form_path()
         if not saved.exists() or saved.stat().st_size == 0:
             saved.parent.mkdir(parents=True, exist_ok=True)
             saved.touch()
             console.waiting_for_form(saved)
     console.playing(request)
     started = time.monotonic()
-    terminal = contextlib.redirect_stdout(StatusTerminal(sys.stdout)) if sys.stdout.isatty() \
-        else contextlib.nullcontext()
+    # The host's own lines (and the live status line) go to the terminal; what the plug-in
+    # prints is kept for the game's log, and shown labelled when asked.
+    terminal: TextIO = StatusTerminal(console.out) if console.out.isatty() else console.out
+    plugin_lines = PluginLines(terminal if request.plugin_output else None)
     sender = {FROM_ADDR_VARIABLE: request.from_addr} if request.from_addr else {}
-    with environment(**sender), terminal, attach(plugin, host):
-        plugin.Drifting_Lanterns_Strategy(
-            place.casino, place.table, place.currency, request.base_unit, amounts.balance,
-            amounts.goal, amounts.max_loss, number, request.to, "simhost", request.live)
+    watch = observed(plugin, "process_data", form_watch(table, console, saved)) if request.form \
+        else contextlib.nullcontext()
+    try:
+        with environment(**sender), console.writing_to(terminal), host_writes_to(host, terminal), \
+                contextlib.redirect_stdout(plugin_lines), attach(plugin, host), watch:
+            plugin.Drifting_Lanterns_Strategy(
+                place.casino, place.table, place.currency, request.base_unit, amounts.balance,
+                amounts.goal, amounts.max_loss, number, request.to, "simhost", request.live)
+    except json.JSONDecodeError as e:
+        raise UserError(f"the saved form {saved} cannot be read as JSON ({e})") from None
+    finally:
+        plugin_lines.finish()
     if not host.games:
         raise UserError("the game ended without saving its record")
     game = host.games[-1]
-    console.game(game, len(table.results), time.monotonic() - started, host.records.path)
+    log = host.save_log(game, plugin_lines.lines)
+    console.game(game, time.monotonic() - started, host.records.path, log, len(plugin_lines.lines))
     return game.ledger is None or game.ledger.agrees
 
 

@@ -7,7 +7,8 @@ import math
 
 import pytest
 
-from simhost import Host, attach
+from simhost import Catalog, Host, attach
+from simhost.ending import GameTerms
 from simhost.money import exact
 
 from .conftest import PrefixWheel, built
@@ -16,9 +17,9 @@ CASINO, TABLE = "SimCasino", "Roulette 1"
 
 
 def play(plugin, folder, *, seed, base_unit, number, balance=300, goal=30, max_loss=200,
-         live=False, casino=CASINO, first_pockets=()):
-    host = Host(folder / f"host-{seed}", seed=seed, speed=math.inf, out=io.StringIO())
-    table = host.open_table(casino, TABLE, "USD", balance)
+         live=False, casino=CASINO, first_pockets=(), terms=None, catalog=None):
+    host = Host(folder / f"host-{seed}", seed=seed, speed=math.inf, out=io.StringIO(), catalog=catalog)
+    table = host.open_table(casino, TABLE, "USD", balance, terms)
     if first_pockets:
         table.wheel = PrefixWheel(first_pockets, table.wheel)
     with attach(plugin, host):
@@ -103,3 +104,28 @@ def test_a_game_started_with_number_0_plays_the_saved_form(plugin, tmp_path, mon
     other = play(plugin, tmp_path / "other", seed=5, base_unit=1, number=["DL FTW", "Conservative"])[1]
     assert from_form.results == chosen.results
     assert from_form.ledger_after == chosen.ledger_after != other.ledger_after  # the option mattered
+
+
+# Three losing spins from step 1 (stakes 1, 6 and 18) leave 75 of 100; the next stake is 36.
+@pytest.mark.parametrize("max_loss, round_limit, outcome, kind, text", [
+    (25, 5000, "Lost", "loss limit", "the next stake of 36 would take the balance 75 below the "
+                                     "loss-limit floor of 75 (the starting 100 less the loss limit 25)"),
+    (90, 35, "Tied", "table limit", "the next stake of 36 would pass the table's limit of 35 on one round"),
+    (90, 36, None, "", None),  # 36 is within a limit of 36: the game goes on
+])
+def test_the_host_names_the_stake_and_the_limit_that_ended_the_game(plugin, tmp_path, max_loss, round_limit,
+                                                                   outcome, kind, text):
+    terms = GameTerms(base_unit=1, balance=100, goal=10, max_loss=max_loss)
+    catalog = Catalog.from_mapping({"limits": {"default": [0.1, 500, 1000, 2000, 3000, round_limit]}})
+    host, table = play(plugin, tmp_path, seed=3, base_unit=1, number=["DL FTW", "Normal"], balance=100,
+                       goal=10, max_loss=max_loss, live=True, first_pockets=[30, 30, 13], terms=terms,
+                       catalog=catalog)
+    game = host.games[-1]
+    if outcome is None:
+        assert len(table.results) > 3 and game.ending.kind != "table limit"
+        return
+    assert (game.row[7], game.spins, game.ending.kind, game.ending.text) == (outcome, 3, kind, text)
+    [graph] = host.graphs
+    assert (graph.goal_line, graph.floor_line) == (110, 100 - max_loss)
+    assert "36" in graph.end_label and graph.chart.read_bytes()[:4] == b"\x89PNG"
+    assert f"Why it ended:     {text}"[:60] in game.report.read_text()

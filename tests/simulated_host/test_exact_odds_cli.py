@@ -124,6 +124,8 @@ def test_odds_with_the_plugins_estimate_beside_the_exact_chance(tmp_path):
     (["explore", "--base-unit", "2", "--goal-min", "1"], "the smallest goal 1 is below the base unit 2"),
     (["explore", "--goal-min", "40", "--goal-max", "20"], "the smallest of the goals 40 is above the largest 20"),
     (["explore", "--goal-points", "0"], "the number of goals must be from 1 to 40, not 0"),
+    (["odds", "--max-loss", "150", "--balance", "100"], "the loss limit 150 is more than the balance 100"),
+    (["explore", "--base-unit", "20", "--balance", "10"], "the base unit 20 is more than the balance 10"),
 ])
 def test_bad_exact_odds_input_is_one_line_and_status_2(tmp_path, args, message):
     done = simhost(*args, cwd=tmp_path)
