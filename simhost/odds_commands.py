@@ -15,6 +15,10 @@ from .odds_report import report
 from .progress import wilson
 
 
+def limit_text(setting: Setting) -> str:
+    return "no table limit" if setting.table_max is None else f"table limit {show(setting.table_max)}"
+
+
 def run_odds(setting: Setting, modes: Sequence[str], timing: Timing, *, currency: object,
              estimate: Callable[[], float] | None, out: TextIO) -> list[Any]:
     """Prints the exact figures of `setting` in each of `modes`, side by side, with the
@@ -32,8 +36,7 @@ def run_explore(setting: Setting, goals: list[Any], losses: list[Any], charts: P
     print(f"Exact odds over {len(goals)} goals from {show(goals[0])} to {show(goals[-1])} and "
           f"{len(losses)} loss limits from {show(losses[0])} to {show(losses[-1])}: base unit "
           f"{show(setting.base_unit)}, balance {show(setting.balance)}, {setting.mode} mode, "
-          f"{'no table limit' if setting.table_max is None else f'table limit {show(setting.table_max)}'}",
-          file=out, flush=True)
+          f"{limit_text(setting)}", file=out, flush=True)
     grid = explore.compute(setting, goals, losses, out=out)
     for line in explore.summary(grid):
         print(line, file=out)
@@ -42,7 +45,7 @@ def run_explore(setting: Setting, goals: list[Any], losses: list[Any], charts: P
     path = grid_chart(charts, grid.goals, grid.losses, grid.chance(), grid.result(),
                       best_chance=by_chance, best_result=by_result,
                       title=f"Exact odds, base unit {show(setting.base_unit)}, balance "
-                            f"{show(setting.balance)}, {setting.mode} mode")
+                            f"{show(setting.balance)}, {setting.mode} mode, {limit_text(setting)}")
     print(f"Chart:    {path}", file=out)
     return grid, path
 
@@ -98,7 +101,7 @@ def verdict(ranking: Ranking, pick: Any, estimates: Mapping[Any, float]) -> str 
 
 def print_ranking(ranking: Ranking, setting: Setting, pick: Any, estimates: Mapping[Any, float],
                   *, out: TextIO) -> None:
-    limit = "no table limit" if setting.table_max is None else f"table limit {show(setting.table_max)}"
+    limit = limit_text(setting)
     print(f"Exact ranking of the same candidates for {ranking.mode} play ({limit}):", file=out)
     odds = ranking.results[ranking.mode]
     for place, k in enumerate(ranking.order(), 1):
@@ -106,7 +109,7 @@ def print_ranking(ranking: Ranking, setting: Setting, pick: Any, estimates: Mapp
         estimate = (f", plug-in's estimate {estimates[candidate]:.2f}%"
                     if candidate in estimates else "")
         mark = "   <- the plug-in's pick" if candidate == pick else ""
-        print(f"  {place:>2}. base unit {show(candidate):>8}  {odds[k].chance * 100:6.2f}%  expected "
+        print(f"  {place:>2}. {odds[k].chance * 100:6.2f}%  base unit {show(candidate):<6} expected "
               f"result {odds[k].expected_final_balance - setting.balance:+.2f} a game, "
               f"{odds[k].expected_spins:.1f} spins{estimate}{mark}", file=out)
     line = verdict(ranking, pick, estimates)
@@ -117,7 +120,7 @@ def print_ranking(ranking: Ranking, setting: Setting, pick: Any, estimates: Mapp
 def chart_ranking(ranking: Ranking, setting: Setting, pick: Any, estimates: Mapping[Any, float],
                   charts: Path) -> Path:
     positions = {c: k for k, c in enumerate(ranking.candidates)}
-    limit = "no table limit" if setting.table_max is None else f"table limit {show(setting.table_max)}"
+    limit = limit_text(setting)
     return candidates_chart(
         charts, ranking.candidates, ranking.results, setting.balance,
         estimates={positions[c]: v for c, v in estimates.items() if c in positions},

@@ -166,8 +166,8 @@ def test_explore_names_the_grids_best_cells_and_draws_two_heatmaps(tmp_path):
 
 def ranking_of(stdout):
     """The exact ranking's lines as (base unit, chance, is the plug-in's pick)."""
-    return [(m.group(1), float(m.group(2)), bool(m.group(3))) for m in re.finditer(
-        r"^ +\d+\. base unit +(\S+) +(\d+\.\d\d)%.*?(<- the plug-in's pick)?$", stdout, re.M)]
+    return [(m.group(2), float(m.group(1)), bool(m.group(3))) for m in re.finditer(
+        r"^ +\d+\. +(\d+\.\d\d)%  base unit (\S+) .*?(<- the plug-in's pick)?$", stdout, re.M)]
 
 
 @pytest.mark.parametrize("units, mode", [
