@@ -246,12 +246,16 @@ def on_terminal(args, cwd, *, interrupt_on=None, timeout=120):
     return status, seen.decode(errors="replace"), child.stderr.read().decode()
 
 
-def test_a_long_solve_shows_its_progress_on_a_terminal(tmp_path):
-    status, shown, errors = on_terminal(LONG_SOLVE, tmp_path)
+@pytest.mark.parametrize("args, bar, after", [
+    (LONG_SOLVE, r"solving the Conservative game +\[#+\.*\] \d+/\d+", "reaches the goal"),
+    (["explore", "--goal-points", "3", "--loss-points", "4", "--data", "data"],
+     r"12 games, Conservative +\[#+\.*\] \d+/12", "Highest chances"),
+])
+def test_progress_is_shown_on_a_terminal_and_cleared(tmp_path, args, bar, after):
+    status, shown, errors = on_terminal(args, tmp_path)
     assert status == 0, errors
-    assert re.search(r"solving the Conservative game +\[#+\.*\] \d+/\d+", shown)
-    assert "\x1b[2K" in shown  # the bar is cleared before the figures
-    assert "reaches the goal" in shown.rsplit("\x1b[2K", 1)[1]
+    assert re.search(bar, shown)
+    assert after in shown.rsplit("\x1b[2K", 1)[1]  # the bar is cleared before the figures
 
 
 def test_ctrl_c_stops_a_long_solve(tmp_path):
