@@ -31,17 +31,43 @@ loss raises the step); the Conservative step-down can end a cycle below its star
 each such cycle of states is solved with a sparse LU factorisation.
 """
 from collections.abc import Callable
+from dataclasses import dataclass
 
 import _drifting_lanterns_odds as _engine
 
 __all__ = ["GameOdds", "game_odds", "estimate_states", "step_downs"]
 
-GameOdds = _engine.GameOdds
-GameOdds.__module__ = __name__
+
+@dataclass(frozen=True, slots=True, repr=False)
+class GameOdds:
+    """The exact figures of one game, read-only.
+
+    chance, loss_limit_chance, table_limit_chance: how the game ends, at the goal, at the
+    loss limit or at the table's stake limit (they sum to 1).
+    expected_spins: the expected number of spins of a game.
+    expected_final_balance: the expected balance at its end.
+    final_balances: every possible balance at the end with its probability, as (balance,
+    probability) pairs in ascending order of balance, summing to 1.
+    states: the number of the chain's states in which the game goes on (its size).
+    """
+
+    chance: float
+    loss_limit_chance: float
+    table_limit_chance: float
+    expected_spins: float
+    expected_final_balance: float
+    final_balances: list[tuple[float, float]]
+    states: int
+
+    def __repr__(self) -> str:
+        return (f"GameOdds(chance={self.chance:.6f}, loss_limit_chance={self.loss_limit_chance:.6f}, "
+                f"table_limit_chance={self.table_limit_chance:.6f}, expected_spins={self.expected_spins:.2f}, "
+                f"expected_final_balance={self.expected_final_balance:.4f}, states={self.states}, "
+                f"final_balances=<{len(self.final_balances)} balances>)")
 
 
 def game_odds(base_unit, initial_balance, goal, max_loss, *, mode="Normal", table_max=None,
-              max_states=None, progress: Callable[[int, int], object] | None = None):
+              max_states=None, progress: Callable[[int, int], object] | None = None) -> GameOdds:
     """The exact figures of one game, as a GameOdds.
 
     base_unit, initial_balance, goal, max_loss: amounts (int or float, at most 2 decimals);
@@ -57,8 +83,10 @@ def game_odds(base_unit, initial_balance, goal, max_loss, *, mode="Normal", tabl
     during a long computation (the total may be revised once the chain is built); whatever
     it raises stops the computation and propagates. Ctrl-C stops it too.
     """
-    return _engine.game_odds(base_unit, initial_balance, goal, max_loss, mode=mode,
-                             table_max=table_max, max_states=max_states, progress=progress)
+    f = _engine.game_odds(base_unit, initial_balance, goal, max_loss, mode=mode,
+                          table_max=table_max, max_states=max_states, progress=progress)
+    return GameOdds(f.chance, f.loss_limit_chance, f.table_limit_chance, f.expected_spins,
+                    f.expected_final_balance, f.final_balances, f.states)
 
 
 def estimate_states(base_unit, initial_balance, goal, max_loss, *, mode="Normal", table_max=None):

@@ -1,7 +1,8 @@
-// How many states a game's chain has, told before it is built. Small chains are counted;
-// for larger ones the count of two coarser copies of the game (a base unit a few hundred
-// times coarser and half that) gives the growth's exponent, which is carried over to the
-// game's own width (about quadratic in Conservative mode, about linear in Normal mode).
+// How many states a game's chain has, told before it is built. Chains of up to a quarter
+// of a million states are counted; for larger ones the counts of two coarser copies of the
+// game (base units that leave about 1000 and 2000 balances between the limits) give the
+// growth's exponent, carried over to the game's own width (about quadratic in
+// Conservative mode, about linear in Normal mode).
 #pragma once
 
 #include <cstdint>

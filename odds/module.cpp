@@ -8,7 +8,6 @@
 #include <nanobind/stl/vector.h>
 
 #include <chrono>
-#include <cstdio>
 #include <string>
 
 #include "odds/amounts.hpp"
@@ -111,18 +110,6 @@ std::vector<std::pair<double, std::int64_t>> step_downs(nb::handle base_unit, nb
     }
 }
 
-std::string repr(const GameOdds& g) {
-    const Figures& f = g.figures;
-    char text[400];
-    std::snprintf(text, sizeof text,
-                  "GameOdds(chance=%.6f, loss_limit_chance=%.6f, table_limit_chance=%.6f, "
-                  "expected_spins=%.2f, expected_final_balance=%.4f, states=%llu, %zu final balances, mode=%s)",
-                  f.chance, f.loss_limit_chance, f.table_limit_chance, f.expected_spins, f.expected_final_balance,
-                  static_cast<unsigned long long>(f.states), f.final_balances.size(),
-                  g.conservative ? "'Conservative'" : "'Normal'");
-    return text;
-}
-
 }  // namespace
 
 }  // namespace odds
@@ -130,9 +117,7 @@ std::string repr(const GameOdds& g) {
 NB_MODULE(_drifting_lanterns_odds, m) {
     using odds::GameOdds;
     m.doc() = "The engine of drifting_lanterns_odds (use that module).";
-    nb::class_<GameOdds>(m, "GameOdds",
-                         "The exact figures of one game, read-only. The three chances say how the game "
-                         "ends: at the goal (chance), at the loss limit, or at the table's stake limit.")
+    nb::class_<GameOdds>(m, "Figures", "The figures of one game, as drifting_lanterns_odds.GameOdds gives them.")
         .def_prop_ro("chance", [](const GameOdds& g) { return g.figures.chance; },
                      "Chance that the balance reaches initial_balance + goal.")
         .def_prop_ro("loss_limit_chance", [](const GameOdds& g) { return g.figures.loss_limit_chance; },
@@ -147,25 +132,24 @@ NB_MODULE(_drifting_lanterns_odds, m) {
                      "Every possible balance at the game's end with its probability, as (balance, "
                      "probability) pairs in ascending order of balance; the probabilities sum to 1.")
         .def_prop_ro("states", [](const GameOdds& g) { return g.figures.states; },
-                     "The number of the chain's states in which the game goes on (its size).")
-        .def("__repr__", &odds::repr);
+                     "The number of the chain's states in which the game goes on (its size).");
 
-    m.def("game_odds", &odds::game_odds, "base_unit"_a, "initial_balance"_a, "goal"_a, "max_loss"_a, nb::kw_only(),
-          "mode"_a = "Normal", "table_max"_a = nb::none(), "max_states"_a = nb::none(), "progress"_a = nb::none(),
+    m.def("game_odds", &odds::game_odds, "base_unit"_a.none(), "initial_balance"_a.none(), "goal"_a.none(), "max_loss"_a.none(), nb::kw_only(),
+          "mode"_a.none() = "Normal", "table_max"_a.none() = nb::none(), "max_states"_a.none() = nb::none(), "progress"_a.none() = nb::none(),
           nb::sig("def game_odds(base_unit: int | float, initial_balance: int | float, goal: int | float, "
                   "max_loss: int | float, *, mode: str = 'Normal', table_max: int | float | None = None, "
                   "max_states: int | None = None, progress: collections.abc.Callable[[int, int], object] | None = None"
                   ") -> GameOdds"),
           "The exact figures of one game: see drifting_lanterns_odds.game_odds.");
-    m.def("estimate_states", &odds::estimate, "base_unit"_a, "initial_balance"_a, "goal"_a, "max_loss"_a,
-          nb::kw_only(), "mode"_a = "Normal", "table_max"_a = nb::none(),
+    m.def("estimate_states", &odds::estimate, "base_unit"_a.none(), "initial_balance"_a.none(), "goal"_a.none(), "max_loss"_a.none(),
+          nb::kw_only(), "mode"_a.none() = "Normal", "table_max"_a.none() = nb::none(),
           nb::sig("def estimate_states(base_unit: int | float, initial_balance: int | float, goal: int | float, "
                   "max_loss: int | float, *, mode: str = 'Normal', table_max: int | float | None = None) -> int"),
           "The estimated number of states of a game's chain, without building it: small chains are "
           "counted exactly, larger ones extrapolated from two coarser copies of the game. Arguments "
           "as for game_odds.");
-    m.def("step_downs", &odds::step_downs, "base_unit"_a, "initial_balance"_a, "goal"_a, "max_loss"_a, nb::kw_only(),
-          "table_max"_a = nb::none(), "max_states"_a = nb::none(),
+    m.def("step_downs", &odds::step_downs, "base_unit"_a.none(), "initial_balance"_a.none(), "goal"_a.none(), "max_loss"_a.none(), nb::kw_only(),
+          "table_max"_a.none() = nb::none(), "max_states"_a.none() = nb::none(),
           nb::sig("def step_downs(base_unit: int | float, initial_balance: int | float, goal: int | float, "
                   "max_loss: int | float, *, table_max: int | float | None = None, max_states: int | None = None"
                   ") -> list[tuple[float, int]]"),

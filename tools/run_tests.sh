@@ -8,5 +8,5 @@ cd "$(dirname "$0")/.."
 python=$1
 shift
 export PYTHONPATH=tests/fakes
-"$python" -m mypy.stubtest Drifting_Lanterns Add_strategy_Drifting_Lanterns
+"$python" -m mypy.stubtest Drifting_Lanterns Add_strategy_Drifting_Lanterns drifting_lanterns_odds
 exec "$python" -m pytest "$@"

@@ -1,23 +1,19 @@
 # Types of the drifting_lanterns_odds extension module.
 from collections.abc import Callable
-from typing import Literal, final
+from dataclasses import dataclass
+from typing import Literal
 
-@final
+__all__ = ["GameOdds", "game_odds", "estimate_states", "step_downs"]
+
+@dataclass(frozen=True, slots=True, repr=False)
 class GameOdds:
-    @property
-    def chance(self) -> float: ...
-    @property
-    def loss_limit_chance(self) -> float: ...
-    @property
-    def table_limit_chance(self) -> float: ...
-    @property
-    def expected_spins(self) -> float: ...
-    @property
-    def expected_final_balance(self) -> float: ...
-    @property
-    def final_balances(self) -> list[tuple[float, float]]: ...
-    @property
-    def states(self) -> int: ...
+    chance: float
+    loss_limit_chance: float
+    table_limit_chance: float
+    expected_spins: float
+    expected_final_balance: float
+    final_balances: list[tuple[float, float]]
+    states: int
 
 def game_odds(
     base_unit: int | float,

@@ -1,0 +1,1 @@
+"""Plain Python renderings of the system, for the tests and the benchmarks."""

@@ -1,0 +1,222 @@
+"""The exact-odds engine (drifting_lanterns_odds): its figures against an exact rational
+rendering of the same chain, its conservative step against the plug-in's, its chance
+against the plug-in's own estimate, and its refusals."""
+import inspect
+import math
+import os
+import random
+import signal
+import subprocess
+
+import pytest
+
+import drifting_lanterns_odds as odds
+from evaluation_support import spin_with
+from reference import odds_chain
+
+# Tiny games, each met by the rendering in well under a second: both modes, int and float
+# amounts, step-downs that close cycles, a table limit cutting the progression, a start
+# that is already an end.
+TINY = [
+    ((1, 100, 10, 50), {}),
+    ((1, 100, 20, 60), {"mode": "Conservative"}),
+    ((1, 100, 20, 60), {}),
+    ((0.5, 60, 10, 40), {"mode": "Conservative"}),
+    ((0.25, 20, 3, 15), {}),
+    ((0.1, 10, 1.5, 8), {"mode": "Conservative", "table_max": 1.8}),
+    ((2, 300, 30, 200), {"mode": "Conservative", "table_max": 40}),
+    ((0.13, 20, 2, 12), {"mode": "Conservative"}),
+    ((1, 100, 0, 50), {}),
+    ((1, 100, 10, 0.5), {"mode": "Conservative"}),
+    ((1, 100, 10, 50), {"table_max": 0.5}),
+]
+
+
+@pytest.fixture(scope="module")
+def dl_module():
+    import Drifting_Lanterns
+
+    return Drifting_Lanterns
+
+
+@pytest.mark.parametrize("args, options", TINY, ids=[f"{a}-{o}" for a, o in TINY])
+def test_every_figure_equals_the_exact_rational_rendering(args, options):
+    exact = odds_chain.exact_figures(*args, **options)
+    got = odds.game_odds(*args, **options)
+    assert got.states == exact["states"]
+    for name in ("chance", "loss_limit_chance", "table_limit_chance", "expected_spins",
+                 "expected_final_balance"):
+        assert getattr(got, name) == pytest.approx(float(exact[name]), rel=1e-12, abs=1e-12), name
+    assert [b for b, _ in got.final_balances] == [b for b, _ in exact["final_balances"]]
+    for (_, p), (_, q) in zip(got.final_balances, exact["final_balances"]):
+        assert p == pytest.approx(float(q), rel=1e-12, abs=1e-12)
+
+
+@pytest.mark.parametrize("args, options", [
+    ((0.1, 300, 30, 200), {"mode": "Conservative"}),
+    ((0.1, 300, 30, 200), {"mode": "Normal", "table_max": 50}),
+])
+def test_figures_form_one_distribution(args, options):
+    got = odds.game_odds(*args, **options)
+    balances = [b for b, _ in got.final_balances]
+    assert balances == sorted(set(balances))
+    assert math.fsum(p for _, p in got.final_balances) == pytest.approx(1, abs=1e-12)
+    assert got.chance + got.loss_limit_chance + got.table_limit_chance == pytest.approx(1, abs=1e-12)
+    reached = math.fsum(p for b, p in got.final_balances if b >= 300 + 30)
+    assert reached == pytest.approx(got.chance, abs=1e-12)
+    assert got.expected_final_balance == pytest.approx(math.fsum(b * p for b, p in got.final_balances))
+
+
+def test_side_and_option_do_not_matter_on_a_fair_wheel():
+    # The engine has no side: each half covers as many numbers, and as many middle-column
+    # ones, as the other. The rendering's low side, mirrored, covers the high side's.
+    low = {n for n in range(1, 13)} | set(range(16, 22))
+    high = {n for n in range(25, 37)} | set(range(16, 22))
+    middle = {2, 5, 8, 11, 17, 20, 26, 29, 32, 35}
+    assert len(low) == len(high) == 18
+    assert len(low & middle) == len(high & middle) == len(odds_chain.MIDDLE_COLUMN)
+    assert "DL FTW" in odds.__doc__
+
+
+@pytest.mark.parametrize("args, table_max", [
+    ((0.05, 30, 3, 20), None),
+    ((0.13, 30, 3, 20), None),
+    ((2.5, 400, 40, 300), None),
+    ((1, 300, 20, 250), 40),
+])
+def test_conservative_step_is_the_plugins_for_every_shortfall_met(dl_module, capsys, args, table_max):
+    met = odds.step_downs(*args, table_max=table_max)
+    assert met, "the game meets no step-down"
+    base_unit = args[0]
+    for shortfall, step in met:
+        assert dl_module.step_after_conservative(shortfall, base_unit) == step, shortfall
+    capsys.readouterr()  # the plug-in's lines of each step it passed
+    # The shortfalls are those the rendering meets.
+    chain = odds_chain.Chain(*args, mode="Conservative", table_max=table_max)
+    states, _, _ = chain.explore()
+    rendered = set()
+    for balance, cycle_start, step in states:
+        if step >= 3:
+            for _, (b, _, _) in chain.moves((balance, cycle_start, step))[:-1]:
+                if b < cycle_start:
+                    rendered.add(round(cycle_start - b, 2))
+    assert sorted(rendered) == [s for s, _ in met]
+
+
+@pytest.mark.parametrize("amounts", [(1, 100, 10, 50), (0.5, 60, 10, 40)])
+def test_chance_agrees_with_the_plugins_estimate(dl_module, amounts):
+    estimates = 12
+    total = 0.0
+    for seed in range(estimates):
+        spin_with(_seeded(seed))
+        total += dl_module.Drifting_Lanterns_Percentage(*amounts, "player", True)
+    games = estimates * 10_000
+    mean = total / 100 / estimates
+    p = odds.game_odds(*amounts).chance
+    standard_error = math.sqrt(p * (1 - p) / games)
+    assert abs(mean - p) < 4 * standard_error, (mean, p, standard_error)
+
+
+def _seeded(seed):
+    rng = random.Random(seed)
+    return lambda: rng.randint(0, 36)
+
+
+@pytest.mark.parametrize("call, error, words", [
+    (lambda: odds.game_odds(0.001, 100, 10, 50), ValueError, "base_unit has more than 2 decimals"),
+    (lambda: odds.game_odds(1, 100.555, 10, 50), ValueError, "initial_balance has more than 2 decimals"),
+    (lambda: odds.game_odds(0, 100, 10, 50), ValueError, "base_unit must be more than 0"),
+    (lambda: odds.game_odds(-1, 100, 10, 50), ValueError, "base_unit must be more than 0"),
+    (lambda: odds.game_odds(1, 100, -10, 50), ValueError, "goal must be 0 or more"),
+    (lambda: odds.game_odds(1, 100, 10, -0.01), ValueError, "max_loss must be 0 or more"),
+    (lambda: odds.game_odds(1, math.nan, 10, 50), ValueError, "initial_balance must be a finite amount"),
+    (lambda: odds.game_odds(1, 100, math.inf, 50), ValueError, "goal must be a finite amount"),
+    (lambda: odds.game_odds(1, 10**20, 10, 50), ValueError, "initial_balance is too large"),
+    (lambda: odds.game_odds("1", 100, 10, 50), TypeError, "base_unit must be an amount"),
+    (lambda: odds.game_odds(True, 100, 10, 50), TypeError, "base_unit must be an amount"),
+    (lambda: odds.game_odds(1, 100, 10, 50, mode="normal"), ValueError, 'mode must be "Normal" or "Conservative"'),
+    (lambda: odds.game_odds(1, 100, 10, 50, table_max=0), ValueError, "table_max must be more than 0"),
+    (lambda: odds.game_odds(1, 100, 10, 50, table_max=2.005), ValueError, "table_max has more than 2 decimals"),
+    (lambda: odds.game_odds(1, 100, 10, 50, max_states=0), ValueError, "max_states must be 1 or more"),
+    (lambda: odds.game_odds(1, 100, 10, 50, progress=5), TypeError, "progress must be a callable"),
+    (lambda: odds.estimate_states(1, 100, 10, 50, mode=None), ValueError, "mode must be"),
+    (lambda: odds.estimate_states(None, 100, 10, 50), TypeError, "base_unit must be an amount"),
+    (lambda: odds.game_odds(1, 100, 10, 50, "Normal"), TypeError, "positional"),
+])
+def test_bad_input_says_what_to_change(call, error, words):
+    with pytest.raises(error, match=None) as raised:
+        call()
+    assert words in str(raised.value)
+
+
+@pytest.mark.parametrize("args, options", [
+    ((1, 100, 20, 60), {"mode": "Conservative"}),
+    ((0.25, 60, 10, 40), {}),
+    ((0.25, 300, 30, 200), {"mode": "Conservative", "table_max": 50}),
+])
+def test_small_chains_are_counted_exactly(args, options):
+    assert odds.estimate_states(*args, **options) == odds.game_odds(*args, **options).states
+
+
+@pytest.mark.parametrize("args, options", [
+    ((0.02, 100, 10, 50), {"mode": "Conservative"}),
+    ((0.01, 300, 30, 200), {}),
+])
+def test_estimate_of_a_wide_chain_is_near_its_size(args, options):
+    estimate = odds.estimate_states(*args, **options)
+    states = odds.game_odds(*args, **options).states
+    assert states / 2 < estimate < states * 2, (estimate, states)
+
+
+def test_a_chain_above_the_cap_is_refused_naming_its_size():
+    states = odds.game_odds(0.5, 60, 10, 40, mode="Conservative").states
+    with pytest.raises(ValueError) as refused:
+        odds.game_odds(0.5, 60, 10, 40, mode="Conservative", max_states=states - 1)
+    message = str(refused.value)
+    assert f"about {states} states" in message and "larger base unit" in message
+    assert odds.game_odds(0.5, 60, 10, 40, mode="Conservative", max_states=states).states == states
+
+
+def test_progress_is_told_and_what_it_raises_stops_the_solve():
+    calls = []
+    odds.game_odds(0.1, 300, 30, 200, mode="Conservative", progress=lambda d, t: calls.append((d, t)))
+    assert calls and all(0 <= d <= t for d, t in calls)
+
+    class Stop(Exception):
+        pass
+
+    def stop(done, total):
+        raise Stop
+
+    with pytest.raises(Stop):
+        odds.game_odds(0.1, 300, 30, 200, mode="Conservative", progress=stop)
+    with pytest.raises(KeyboardInterrupt):
+        odds.game_odds(0.1, 300, 30, 200, mode="Conservative", progress=lambda d, t: signal.raise_signal(signal.SIGINT))
+
+
+def test_ctrl_c_stops_a_long_solve_without_progress():
+    # The solve holds the interpreter's lock, as a real Ctrl-C does not need: the signal
+    # comes from another process.
+    sender = subprocess.Popen(["sh", "-c", f"sleep 0.1; kill -INT {os.getpid()}"])
+    finished = False
+    try:
+        with pytest.raises(KeyboardInterrupt):
+            odds.game_odds(0.01, 100, 10, 50, mode="Conservative")
+            finished = True
+            sender.wait()  # the signal came too late: let it in before the test ends
+    finally:
+        sender.wait()
+    assert not finished, "the solve ended before the signal came"
+
+
+def test_signatures_and_docs_are_visible():
+    signature = inspect.signature(odds.game_odds)
+    assert list(signature.parameters) == ["base_unit", "initial_balance", "goal", "max_loss", "mode",
+                                          "table_max", "max_states", "progress"]
+    assert signature.parameters["mode"].kind is inspect.Parameter.KEYWORD_ONLY
+    assert signature.parameters["mode"].default == "Normal"
+    assert list(inspect.signature(odds.estimate_states).parameters)[-2:] == ["mode", "table_max"]
+    got = odds.game_odds(1, 100, 10, 50)
+    assert repr(got).startswith("GameOdds(chance=0.62")
+    with pytest.raises(AttributeError):
+        got.chance = 1.0
