@@ -3,7 +3,8 @@ measured over the plug-in's 10000 simulated games, and a progress bar per estima
 from __future__ import annotations
 
 import math
-from typing import Any
+import time
+from typing import Any, Callable
 
 from .money import show
 
@@ -56,3 +57,39 @@ class Progress:
         end = "\r\x1b[2K" if self.tty else ""
         self.out.write(f"{end}{self.label}  {describe(percentage)}\n")
         self.out.flush()
+
+
+class Bar:
+    """A progress bar on a terminal for work that may be long: `bar(done, total)` redraws it,
+    `close()` clears it. It is drawn only once `delay` seconds have passed, so quick work
+    shows nothing, and never on a stream that is not a terminal (logs and pipes stay clean)."""
+
+    WIDTH = 30
+
+    def __init__(self, out: Any, label: str, *, delay: float = 1.0,
+                 clock: Callable[[], float] = time.monotonic) -> None:
+        self.out = out
+        self.tty = bool(out.isatty())
+        self.label = label
+        self.delay = delay
+        self.clock = clock
+        self.started = clock()
+        self.drawn = False
+
+    def __call__(self, done: int, total: int) -> None:
+        if not self.tty or self.clock() - self.started < self.delay:
+            return
+        if 0 < total < 2 ** 62:
+            filled = max(0, min(self.WIDTH, self.WIDTH * done // total))
+            self.out.write(f"\r\x1b[2K  {self.label}  [{'#' * filled}{'.' * (self.WIDTH - filled)}] "
+                           f"{done}/{total}")
+        else:  # the work does not know its size yet
+            self.out.write(f"\r\x1b[2K  {self.label}  [{'?' * self.WIDTH}] {done}")
+        self.out.flush()
+        self.drawn = True
+
+    def close(self) -> None:
+        if self.drawn:
+            self.out.write("\r\x1b[2K")
+            self.out.flush()
+            self.drawn = False

@@ -22,6 +22,7 @@ from dataclasses import dataclass
 from typing import Any, Callable, Sequence
 
 from .. import frontend
+from ..exact_odds import BadSetting, EngineMissing
 from . import arguments, running
 from .printing import Console
 from .running import Refused, UserError
@@ -64,6 +65,18 @@ COMMANDS: dict[str, Command] = {
         "The tour: an estimate, the optimal base unit and one accelerated game with that base "
         "unit, with the chart, the record and the report.",
         arguments.demo_arguments, running.run_demo),
+    "odds": Command(
+        "the exact chance, cost and length of a game",
+        "Computes a game's exact figures, not sampled: the chance of reaching the goal and of each "
+        "other end, the expected result, the expected number of spins and the time they take at "
+        "the table.",
+        arguments.odds_arguments, running.run_odds),
+    "explore": Command(
+        "exact odds over a grid of goals and loss limits",
+        "Computes the exact chance of reaching the goal and the expected result for every goal "
+        "and loss limit of a grid, names the best cells and draws both as heatmaps. Without "
+        "bounds the grid is sized to the balance.",
+        arguments.explore_arguments, running.run_explore),
 }
 
 
@@ -111,10 +124,10 @@ def main(argv: Sequence[str] | None = None, prog: str | None = None) -> int:
     except KeyboardInterrupt:
         console.interrupted()
         return 130
-    except Refused as e:  # bad input found once the host's catalog or files are read
+    except (BadSetting, Refused) as e:  # bad input found once the amounts or the catalog are read
         console.error(name, str(e))
         return 2
-    except (UserError, frontend.FrontendError) as e:
+    except (UserError, EngineMissing, frontend.FrontendError) as e:
         console.error(name, str(e))
         return 1
     except Exception as e:  # an error of the plug-in or the host: one line, details on request

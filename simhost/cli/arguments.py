@@ -11,8 +11,8 @@ from typing import Callable, NoReturn
 from ..money import parse_amount, show, whole_cents
 from ..outbox import check_address
 from .requests import (DEFAULT_SPEED, DEFAULT_TO, DEMO_SPEED, MODES, OPTIONS, Amounts, DemoRequest,
-                       EstimateRequest, FrontendRequest, HostSetting, Money, OptimalRequest, Place,
-                       PlayRequest)
+                       EstimateRequest, ExploreRequest, FrontendRequest, GridAxis, HostSetting, Money,
+                       OddsRequest, OptimalRequest, Place, PlayRequest, TableLimit)
 
 Build = Callable[[argparse.Namespace], object]
 
@@ -180,9 +180,13 @@ def estimate_arguments(parser: argparse.ArgumentParser) -> Build:
 def optimal_arguments(parser: argparse.ArgumentParser) -> Build:
     place_of = place(parser)
     amounts_of = amounts(parser)
+    parser.add_argument("--mode", choices=MODES, default=OptimalRequest.mode,
+                        help=f"the betting mode to be played, for the exact ranking "
+                             f"(default: {OptimalRequest.mode})")
     host_of = host_setting(parser)
     return lambda args: checked(parser, OptimalRequest(
-        place=place_of(args), amounts=amounts_of(args), host=host_of(args)), amounts_of(args))
+        place=place_of(args), amounts=amounts_of(args), mode=args.mode, host=host_of(args)),
+        amounts_of(args))
 
 
 def play_arguments(parser: argparse.ArgumentParser) -> Build:
@@ -243,3 +247,59 @@ def demo_arguments(parser: argparse.ArgumentParser) -> Build:
                         help=f"clock speed of the game (default: {DEMO_SPEED:g})")
     host_of = host_setting(parser)
     return lambda args: DemoRequest(speed=args.speed, host=host_of(args))
+
+
+def table_limit(parser: argparse.ArgumentParser) -> Callable[[argparse.Namespace], TableLimit]:
+    parser.add_argument("--casino", help="with --table: end the game at that table's stake limit "
+                                         "(default: no table limit)")
+    parser.add_argument("--table", help="with --casino: the table whose stake limit ends the game")
+    return lambda args: TableLimit(casino=args.casino, table=args.table)
+
+
+def odds_arguments(parser: argparse.ArgumentParser) -> Build:
+    base_unit_option(parser, OddsRequest.base_unit)
+    amounts_of = amounts(parser)
+    parser.add_argument("--mode", choices=(*MODES, "both"), default="both",
+                        help="betting mode, or both side by side (default: both)")
+    limit_of = table_limit(parser)
+    parser.add_argument("--currency", default=OddsRequest.currency,
+                        help=f"currency of the amounts (default: {OddsRequest.currency})")
+    parser.add_argument("--estimate", action="store_true",
+                        help="add the plug-in's own estimate from 10000 simulated games")
+    host_of = host_setting(parser)
+    return lambda args: checked(parser, OddsRequest(
+        base_unit=args.base_unit, amounts=amounts_of(args),
+        modes=OddsRequest.modes if args.mode == "both" else (args.mode,), limit=limit_of(args),
+        currency=args.currency, estimate=args.estimate, host=host_of(args)), amounts_of(args),
+        args.base_unit)
+
+
+def explore_arguments(parser: argparse.ArgumentParser) -> Build:
+    base_unit_option(parser, ExploreRequest.base_unit)
+    parser.add_argument("--balance", type=amount, default=ExploreRequest.balance, metavar="AMOUNT",
+                        help=f"starting balance (default: {ExploreRequest.balance})")
+    parser.add_argument("--mode", choices=MODES, default=ExploreRequest.mode,
+                        help=f"betting mode (default: {ExploreRequest.mode})")
+    for name, what, low, high in (("goal", "goals", "5%", "50%"), ("loss", "loss limits", "10%", "100%")):
+        parser.add_argument(f"--{name}-min", type=amount, metavar="AMOUNT",
+                            help=f"smallest of the {what} (default: {low} of the balance, at least "
+                                 f"the base unit)")
+        parser.add_argument(f"--{name}-max", type=amount, metavar="AMOUNT",
+                            help=f"largest of the {what} (default: {high} of the balance)")
+        parser.add_argument(f"--{name}-points", type=seed, default=GridAxis.points, metavar="N",
+                            help=f"number of {what} (default: {GridAxis.points})")
+    limit_of = table_limit(parser)
+    host_of = host_setting(parser)
+
+    def build(args: argparse.Namespace) -> ExploreRequest:
+        if args.balance <= 0:
+            parser.error(f"the balance must be more than 0, not {show(args.balance)}")
+        if args.base_unit > args.balance:
+            parser.error(f"the base unit {show(args.base_unit)} is more than the balance "
+                         f"{show(args.balance)}")
+        return ExploreRequest(
+            base_unit=args.base_unit, balance=args.balance, mode=args.mode,
+            goals=GridAxis(args.goal_min, args.goal_max, args.goal_points),
+            losses=GridAxis(args.loss_min, args.loss_max, args.loss_points),
+            limit=limit_of(args), host=host_of(args))
+    return build

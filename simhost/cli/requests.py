@@ -50,6 +50,7 @@ class EstimateRequest:
 class OptimalRequest:
     place: Place = Place()
     amounts: Amounts = Amounts()
+    mode: str = MODES[0]  # the mode to be played, for the exact ranking
     host: HostSetting = HostSetting()
 
 
@@ -74,6 +75,47 @@ class FrontendRequest:
     folder: Path | None = None  # None: DATA/frontend
     port: int = 8000
     serve: bool = True
+    host: HostSetting = HostSetting()
+
+
+@dataclass(frozen=True)
+class TableLimit:
+    """The table whose stake limit ends a game; both None: no table limit."""
+    casino: str | None = None
+    table: str | None = None
+
+    @property
+    def given(self) -> bool:
+        return self.casino is not None or self.table is not None
+
+
+@dataclass(frozen=True)
+class OddsRequest:
+    base_unit: Money = 1
+    amounts: Amounts = Amounts()
+    modes: tuple[str, ...] = ("Normal", "Conservative")
+    limit: TableLimit = TableLimit()
+    currency: str = "USD"
+    estimate: bool = False  # add the plug-in's own estimate
+    host: HostSetting = HostSetting()
+
+
+@dataclass(frozen=True)
+class GridAxis:
+    """Bounds of one axis of the explored grid; None: sized to the balance."""
+    low: Money | None = None
+    high: Money | None = None
+    points: int = 10
+
+
+@dataclass(frozen=True)
+class ExploreRequest:
+    base_unit: Money = 1
+    balance: Money = 100
+    mode: str = MODES[0]
+    goals: GridAxis = GridAxis()
+    losses: GridAxis = GridAxis()
+    limit: TableLimit = TableLimit()
     host: HostSetting = HostSetting()
 
 

@@ -13,18 +13,21 @@ from pathlib import Path
 from types import ModuleType
 from typing import Any, Callable, Iterator, TextIO, cast
 
-from .. import frontend
+from .. import explore, frontend
 from ..capture import PluginLines
 from ..catalog import Catalog, CatalogError
 from ..ending import GameTerms
+from ..exact_odds import Setting, fitting, table_limit
+from ..odds_commands import chart_ranking, print_ranking, rank_candidates, run_explore as explore_grid
+from ..odds_commands import run_odds as odds_table
 from ..graph import StatusTerminal
 from ..money import show
 from ..session import Host, attach, install
 from ..table import Table
 from .arguments import FROM_ADDR_VARIABLE
 from .printing import Console
-from .requests import (DemoRequest, EstimateRequest, FrontendRequest, HostSetting, Money,
-                       OptimalRequest, Place, PlayRequest)
+from .requests import (DemoRequest, EstimateRequest, ExploreRequest, FrontendRequest, HostSetting,
+                       Money, OddsRequest, OptimalRequest, Place, PlayRequest, TableLimit)
 
 
 class UserError(Exception):
@@ -119,10 +122,13 @@ def estimate(session: Session, request: EstimateRequest) -> float:
     return float(percentage)
 
 
-def optimal(session: Session, request: OptimalRequest) -> tuple[Money, float]:
+def optimal(session: Session, request: OptimalRequest) -> tuple[Money, float, Money]:
+    """The plug-in's pick and its estimate, then the exact ranking of the same candidates for
+    the mode to be played; returns the pick, its estimate and the exact best."""
     plugin, host, place, amounts = session.plugin, session.host, request.place, request.amounts
     check_place(host, place)
     progress = session.console.progress()
+    estimates: dict[Any, float] = {}
 
     def watch_estimate(original: Callable[..., Any]) -> Callable[..., Any]:
         def estimate(*a: Any, **k: Any) -> Any:
@@ -130,6 +136,7 @@ def optimal(session: Session, request: OptimalRequest) -> tuple[Money, float]:
             progress.start(candidate)
             value = original(*a, **k)
             progress.finish(candidate, value)
+            estimates[candidate] = float(value)
             return value
         return estimate
 
@@ -148,7 +155,16 @@ def optimal(session: Session, request: OptimalRequest) -> tuple[Money, float]:
             place.casino, place.table, place.currency, amounts.balance, amounts.goal,
             amounts.max_loss, "simhost")
     session.console.optimal(best, percentage, [c for c in candidates if c not in progress.estimated])
-    return best, float(percentage)
+    fits = fitting(candidates, amounts.balance, amounts.goal, amounts.max_loss)
+    if not fits:
+        return best, float(percentage), best
+    setting = Setting(best, amounts.balance, amounts.goal, amounts.max_loss, request.mode,
+                      table_limit(host.catalog, place.casino, place.table))
+    out = session.console.out
+    ranking = rank_candidates(fits, setting, out=out)
+    print_ranking(ranking, setting, best, estimates, out=out)
+    session.console.line(f"Chart:    {chart_ranking(ranking, setting, best, estimates, host.charts_dir)}")
+    return best, float(percentage), ranking.best()
 
 
 def check_place(host: Host, place: Place) -> None:
@@ -285,14 +301,61 @@ def run_frontend(request: FrontendRequest, console: Console) -> int:
 
 
 def run_demo(request: DemoRequest, console: Console) -> int:
-    """The tour: an estimate, the optimal base unit, and one game with it."""
-    amounts, place = request.amounts, Place()
+    """The tour: the plug-in's estimate beside the exact odds, the plug-in's optimal base unit
+    beside the exact ranking, and one game with the base unit that is exactly best for the
+    mode it plays."""
+    amounts, place, mode = request.amounts, Place(), PlayRequest.mode
     with open_session(request.host, console, speed=request.speed) as session:
-        console.heading("1. The chance of reaching the goal with a base unit of 1", first=True)
-        estimate(session, EstimateRequest(base_unit=1, amounts=amounts, host=request.host))
+        console.heading("1. The chance of reaching the goal with a base unit of 1: the plug-in's "
+                        "estimate and the exact odds", first=True)
+        odds(session, OddsRequest(base_unit=1, amounts=amounts, currency=place.currency,
+                                  estimate=True, host=request.host))
         console.heading("2. The optimal base unit among the table's candidates")
-        best, _ = optimal(session, OptimalRequest(place=place, amounts=amounts, host=request.host))
-        console.heading(f"3. One game with the base unit {show(best)}, accelerated")
-        agrees = play(session, PlayRequest(place=place, amounts=amounts, base_unit=best,
+        _, _, best = optimal(session, OptimalRequest(place=place, amounts=amounts, mode=mode,
+                                                     host=request.host))
+        console.heading(f"3. One game with the base unit {show(best)}, the exact best for {mode} "
+                        f"play, accelerated")
+        agrees = play(session, PlayRequest(place=place, amounts=amounts, base_unit=best, mode=mode,
                                            speed=request.speed, host=request.host))
     return 0 if agrees else 1
+
+
+def stake_limit(catalog: Catalog, limit: TableLimit) -> Money | None:
+    """The stake limit of the table asked for; None when no table was named."""
+    if not limit.given:
+        return None
+    default = Place()
+    return table_limit(catalog, limit.casino or default.casino, limit.table or default.table)
+
+
+def odds(session: Session, request: OddsRequest) -> None:
+    amounts = request.amounts
+    setting = Setting(request.base_unit, amounts.balance, amounts.goal, amounts.max_loss,
+                      table_max=stake_limit(session.host.catalog, request.limit))
+
+    def plugins_estimate() -> float:
+        plugin = session.plugin
+        with attach(plugin, session.host):
+            return plugin.Drifting_Lanterns_Percentage(request.base_unit, amounts.balance,
+                                                       amounts.goal, amounts.max_loss, "simhost", False)
+    odds_table(setting, request.modes, session.host.catalog.timing, currency=request.currency,
+               estimate=plugins_estimate if request.estimate else None, out=session.console.out)
+
+
+def run_odds(request: OddsRequest, console: Console) -> int:
+    with open_session(request.host, console) as session:
+        odds(session, request)
+    return 0
+
+
+def run_explore(request: ExploreRequest, console: Console) -> int:
+    goals = explore.grid_axis(request.balance, request.base_unit, request.goals.low, request.goals.high,
+                              request.goals.points, explore.DEFAULT_GOALS, "goals", within_balance=False)
+    losses = explore.grid_axis(request.balance, request.base_unit, request.losses.low,
+                               request.losses.high, request.losses.points, explore.DEFAULT_LOSSES,
+                               "loss limits", within_balance=True)
+    with open_session(request.host, console) as session:
+        setting = Setting(request.base_unit, request.balance, 0, 0, request.mode,
+                          stake_limit(session.host.catalog, request.limit))
+        explore_grid(setting, goals, losses, session.host.charts_dir, out=console.out)
+    return 0
