@@ -146,8 +146,6 @@ PyObject* init_module(const ModuleDescription& description) {
 
 PyObject* namespace_dict() noexcept { return g_namespace; }
 
-const char* module_name() noexcept { return g_description->name; }
-
 void import_and_bind(PyObject* module_object, const char* module, const char* bind_as,
                      const char* attribute) {
     Ref imported = Ref::take(PyImport_ImportModule(module));

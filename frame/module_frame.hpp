@@ -19,9 +19,6 @@ PyObject* init_module(const ModuleDescription& description);
 // The module's namespace dictionary (borrowed), set for the lifetime of a loaded module.
 PyObject* namespace_dict() noexcept;
 
-// The module's name, as given to init_module.
-const char* module_name() noexcept;
-
 // Imports `module` and binds it under `bind_as` (the module itself, or `attribute` of it).
 void import_and_bind(PyObject* module_object, const char* module, const char* bind_as,
                      const char* attribute = nullptr);

@@ -44,7 +44,6 @@ public:
         Py_XSETREF(own_, own);
         epoch_ = ~std::uint64_t{0};
     }
-    PyObject* own() const noexcept { return own_; }
     bool holds_own() const;
 
 private:
