@@ -95,10 +95,9 @@ void report_pending_error() {
     }
 }
 
-PyObject* entry(Placement placement, const char* name, PyObject* args, PyObject* kwargs) {
+PyObject* entry(Placement placement, PyObject* args, PyObject* kwargs) {
     return frame::guarded([&] {
-        static const char* const names[] = {"file_path", "code_to_add", "target_line"};
-        const auto bound = frame::bind(name, names, args, kwargs);
+        const auto bound = frame::bind(functions[static_cast<std::size_t>(placement)], args, kwargs);
         // Held for the call: the arguments may be borrowed from a dictionary the caller still owns.
         Ref file_path = Ref::borrow(bound[0]);
         Ref code_to_add = Ref::borrow(bound[1]);
@@ -123,15 +122,15 @@ void insert_reporting(Placement placement, PyObject* file_path, PyObject* code_t
 }
 
 PyObject* add_code_after_line(PyObject*, PyObject* args, PyObject* kwargs) {
-    return entry(Placement::after_line, "add_code_after_line", args, kwargs);
+    return entry(Placement::after_line, args, kwargs);
 }
 
 PyObject* add_code_after_two_lines(PyObject*, PyObject* args, PyObject* kwargs) {
-    return entry(Placement::after_two_lines, "add_code_after_two_lines", args, kwargs);
+    return entry(Placement::after_two_lines, args, kwargs);
 }
 
 PyObject* add_code_after_three_lines(PyObject*, PyObject* args, PyObject* kwargs) {
-    return entry(Placement::after_three_lines, "add_code_after_three_lines", args, kwargs);
+    return entry(Placement::after_three_lines, args, kwargs);
 }
 
 }  // namespace installer

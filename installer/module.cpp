@@ -1,5 +1,7 @@
 // Add_strategy_Drifting_Lanterns: the installer module's init export and its exec steps.
 // Importing it is its whole run: it patches the host's index.html and scripts.js.
+#include <array>
+#include <iterator>
 #include <string>
 
 #include "frame/module_frame.hpp"
@@ -13,19 +15,7 @@ namespace {
 using frame::check;
 using frame::Ref;
 
-template <class F>
-PyCFunction entry(F f) noexcept {
-    return reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(f));
-}
-
-constexpr int keywords = METH_VARARGS | METH_KEYWORDS;
-
-// In the order they are bound.
-PyMethodDef g_functions[] = {
-    {"add_code_after_line", entry(add_code_after_line), keywords, nullptr},
-    {"add_code_after_two_lines", entry(add_code_after_two_lines), keywords, nullptr},
-    {"add_code_after_three_lines", entry(add_code_after_three_lines), keywords, nullptr},
-};
+std::array<PyMethodDef, std::size(functions)> g_method_defs{};
 
 Ref bind(PyObject* module, const char* name, Ref value) {
     check(PyModule_AddObjectRef(module, name, value.get()));
@@ -60,7 +50,7 @@ Ref join(PyObject* os_path, PyObject* folder, const char* name) {
 void exec_body(PyObject* module) {
     frame::import_and_bind(module, "os", "os");
     frame::import_and_bind(module, "sys", "sys");
-    for (PyMethodDef& def : g_functions) frame::bind_function(module, &def);
+    frame::bind_functions(module, functions, g_method_defs, [](const frame::FunctionSpec&, Ref) {});
 
     Ref codes[snippet_count];
     for (std::size_t i = 0; i < snippet_count; ++i) {

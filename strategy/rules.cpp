@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "frame/arguments.hpp"
 #include "frame/namespace.hpp"
 #include "strategy/entry.hpp"
 #include "strategy/progression.hpp"
@@ -139,16 +138,14 @@ PyObject* bet_amount_per_step(PyObject*, PyObject* step) {
 
 PyObject* profit_per_step(PyObject*, PyObject* args, PyObject* kwargs) {
     return guarded([&] {
-        static const char* const names[] = {"result", "step"};
-        auto a = frame::bind("profit_per_step", names, args, kwargs);
+        const auto a = bind(Function::profit_per_step, args, kwargs);
         return rules::profit_per_step(Num::from(a[0]), Num::from(a[1])).to_object();
     });
 }
 
 PyObject* step_after_conservative(PyObject*, PyObject* args, PyObject* kwargs) {
     return guarded([&] {
-        static const char* const names[] = {"delta", "base_unit"};
-        auto a = frame::bind("step_after_conservative", names, args, kwargs);
+        const auto a = bind(Function::step_after_conservative, args, kwargs);
         return rules::step_after_conservative(Num::from(a[0]), Num::from(a[1])).to_object();
     });
 }

@@ -1,5 +1,4 @@
 // Drifting_Lanterns_Optimal_Base_Unit: the host's candidate with the best estimate.
-#include "frame/arguments.hpp"
 #include "frame/namespace.hpp"
 #include "strategy/entry.hpp"
 #include "strategy/evaluation/evaluation.hpp"
@@ -53,9 +52,7 @@ namespace strategy {
 
 PyObject* Drifting_Lanterns_Optimal_Base_Unit(PyObject*, PyObject* args, PyObject* kwargs) {
     return frame::guarded([&] {
-        static const char* const names[] = {"casino", "table", "currency", "initial_balance",
-                                            "goal", "max_loss", "username"};
-        auto a = frame::bind("Drifting_Lanterns_Optimal_Base_Unit", names, args, kwargs);
+        const auto a = bind(Function::Drifting_Lanterns_Optimal_Base_Unit, args, kwargs);
         return evaluation::optimal_base_unit(a[0], a[1], a[2], a[3], a[4], a[5], a[6]);
     });
 }

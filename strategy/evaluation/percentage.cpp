@@ -1,5 +1,4 @@
 // Drifting_Lanterns_Percentage: the chance of reaching the goal, from 10000 games.
-#include "frame/arguments.hpp"
 #include "frame/namespace.hpp"
 #include "strategy/cents.hpp"
 #include "strategy/entry.hpp"
@@ -41,9 +40,7 @@ namespace strategy {
 
 PyObject* Drifting_Lanterns_Percentage(PyObject*, PyObject* args, PyObject* kwargs) {
     return frame::guarded([&] {
-        static const char* const names[] = {"base_unit", "initial_balance", "goal",
-                                            "max_loss", "username", "already_checked"};
-        auto a = frame::bind("Drifting_Lanterns_Percentage", names, args, kwargs);
+        const auto a = bind(Function::Drifting_Lanterns_Percentage, args, kwargs);
         return evaluation::percentage({a[0], a[1], a[2], a[3]}, a[4], a[5]);
     });
 }

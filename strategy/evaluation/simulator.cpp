@@ -1,6 +1,5 @@
 // Drifting_Lanterns_Simulator: one game against the simulated wheel, answered "yes" when
 // it reached the goal.
-#include "frame/arguments.hpp"
 #include "frame/namespace.hpp"
 #include "strategy/entry.hpp"
 #include "strategy/evaluation/evaluation.hpp"
@@ -41,8 +40,7 @@ namespace strategy {
 
 PyObject* Drifting_Lanterns_Simulator(PyObject*, PyObject* args, PyObject* kwargs) {
     return frame::guarded([&] {
-        static const char* const names[] = {"base_unit", "initial_balance", "goal", "max_loss"};
-        auto a = frame::bind("Drifting_Lanterns_Simulator", names, args, kwargs);
+        const auto a = bind(Function::Drifting_Lanterns_Simulator, args, kwargs);
         const evaluation::GameAmounts amounts = {a[0], a[1], a[2], a[3]};
         const evaluation::GameNumbers numbers = evaluation::GameNumbers::of(amounts);
         const bool reached = evaluation::Simulation(numbers).play();
