@@ -5,11 +5,10 @@
 namespace frame {
 namespace {
 
-std::uint64_t g_epoch = 0;
 int g_watcher = -1;
 
 int on_dict_event(PyDict_WatchEvent, PyObject*, PyObject*, PyObject*) {
-    ++g_epoch;
+    ++detail::epoch;
     return 0;
 }
 
@@ -18,12 +17,10 @@ int on_dict_event(PyDict_WatchEvent, PyObject*, PyObject*, PyObject*) {
 void watch_dict(PyObject* dict) {
     if (g_watcher < 0) g_watcher = check(PyDict_AddWatcher(on_dict_event));
     check(PyDict_Watch(g_watcher, dict));
-    ++g_epoch;
+    ++detail::epoch;
 }
 
 void watch_namespace(PyObject* dict) { watch_dict(dict); }
-
-std::uint64_t namespace_epoch() noexcept { return g_epoch; }
 
 PyObject* Name::get() const {
     if (object_ == nullptr) object_ = check(PyUnicode_InternFromString(text_));
@@ -45,18 +42,6 @@ Ref global(const Name& name) {
     }
     PyErr_Format(PyExc_NameError, "name '%s' is not defined", name.text());
     throw PyError{};
-}
-
-bool OwnBinding::holds_own() const {
-    const std::uint64_t now = namespace_epoch();
-    if (epoch_ != now) {
-        PyObject* ns = namespace_dict();
-        PyObject* value = ns == nullptr ? nullptr : PyDict_GetItemWithError(ns, name_.get());
-        if (value == nullptr && PyErr_Occurred()) throw PyError{};
-        holds_ = own_ != nullptr && value == own_;
-        epoch_ = now;
-    }
-    return holds_;
 }
 
 void print(PyObject* value) {

@@ -4,13 +4,14 @@
 // while a name still holds ours.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <iterator>
 
 #include "frame/arguments.hpp"
 #include "frame/function_spec.hpp"
 #include "frame/handle.hpp"
-#include "frame/namespace.hpp"
+#include "frame/late_bound.hpp"
 
 namespace strategy {
 
@@ -80,7 +81,14 @@ inline frame::Arguments bind(Function f, PyObject* args, PyObject* kwargs) {
     return frame::bind(spec(f), args, kwargs);
 }
 
-// Whether the namespace still binds the function's name to the module's own object.
-bool holds_own(Function f);
+namespace detail {
+// Set when the module binds its functions; indexed by Function.
+extern std::array<frame::LateBound, function_count> late_bound;
+}  // namespace detail
+
+// The function's name in the module's namespace, with the module's own function object.
+inline const frame::LateBound& late_bound(Function f) {
+    return detail::late_bound[static_cast<std::size_t>(f)];
+}
 
 }  // namespace strategy

@@ -10,13 +10,6 @@ namespace {
 
 std::array<PyMethodDef, function_count> g_method_defs{};
 
-// Indexed by Function.
-std::array<frame::OwnBinding, function_count> g_own = [] {
-    return [&]<std::size_t... I>(std::index_sequence<I...>) {
-        return std::array<frame::OwnBinding, function_count>{frame::OwnBinding(functions[I].name())...};
-    }(std::make_index_sequence<function_count>());
-}();
-
 void exec_body(PyObject* module) {
     frame::import_and_bind(module, "Rotaplay", "Rotaplay");
     frame::import_and_bind(module, "Live_Graph", "Live_Graph");
@@ -27,7 +20,7 @@ void exec_body(PyObject* module) {
     frame::import_and_bind(module, "Percentages", "Percentages");
     frame::bind_functions(module, functions, g_method_defs,
                           [](const frame::FunctionSpec& spec, frame::Ref function) {
-                              g_own[spec.slot()].set_own(function.release());
+                              detail::late_bound[spec.slot()].set_own(function.release());
                           });
 }
 
@@ -35,7 +28,15 @@ const frame::ModuleDescription g_description = {"Drifting_Lanterns", exec_body};
 
 }  // namespace
 
-bool holds_own(Function f) { return g_own[static_cast<std::size_t>(f)].holds_own(); }
+namespace detail {
+
+std::array<frame::LateBound, function_count> late_bound = [] {
+    return [&]<std::size_t... I>(std::index_sequence<I...>) {
+        return std::array<frame::LateBound, function_count>{frame::LateBound(functions[I].name())...};
+    }(std::make_index_sequence<function_count>());
+}();
+
+}  // namespace detail
 
 }  // namespace strategy
 

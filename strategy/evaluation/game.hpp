@@ -83,7 +83,6 @@ private:
     Amount lowest_;  // initial_balance - max_loss
     Amount target_;  // initial_balance + goal
     FastMoney money_;
-    std::uint64_t rules_checked_epoch_ = ~std::uint64_t{0};
 };
 
 }  // namespace strategy::evaluation

@@ -25,13 +25,10 @@ Ref percentage(const GameAmounts& amounts, PyObject* /*username: not used*/, PyO
 }
 
 Ref call_percentage(const GameAmounts& amounts, PyObject* username, PyObject* already_checked) {
-    if (holds_own(Function::Drifting_Lanterns_Percentage))
-        return percentage(amounts, username, already_checked);
-    static const frame::Name name("Drifting_Lanterns_Percentage");
-    Ref estimate = frame::global(name);
-    PyObject* args[] = {amounts.base_unit, amounts.initial_balance, amounts.goal, amounts.max_loss,
-                        username, already_checked};
-    return Ref::take(PyObject_Vectorcall(estimate.get(), args, 6, nullptr));
+    const frame::LateBound& estimate = late_bound(Function::Drifting_Lanterns_Percentage);
+    if (estimate.holds_own()) return percentage(amounts, username, already_checked);
+    return estimate.call({amounts.base_unit, amounts.initial_balance, amounts.goal, amounts.max_loss,
+                          username, already_checked});
 }
 
 }  // namespace strategy::evaluation

@@ -25,11 +25,9 @@ PyObject* no() {
 }  // namespace
 
 bool call_simulator(const GameAmounts& amounts, Simulation& simulation) {
-    if (holds_own(Function::Drifting_Lanterns_Simulator)) return simulation.play();
-    static const frame::Name name("Drifting_Lanterns_Simulator");
-    Ref simulator = frame::global(name);
-    PyObject* args[] = {amounts.base_unit, amounts.initial_balance, amounts.goal, amounts.max_loss};
-    Ref outcome = Ref::take(PyObject_Vectorcall(simulator.get(), args, 4, nullptr));
+    const frame::LateBound& simulator = late_bound(Function::Drifting_Lanterns_Simulator);
+    if (simulator.holds_own()) return simulation.play();
+    Ref outcome = simulator.call({amounts.base_unit, amounts.initial_balance, amounts.goal, amounts.max_loss});
     Ref same = Ref::take(PyObject_RichCompare(outcome.get(), yes(), Py_EQ));
     return frame::check(PyObject_IsTrue(same.get())) != 0;
 }

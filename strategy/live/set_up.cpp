@@ -1,6 +1,7 @@
 // Game set-up: the option and the mode (from `number` or from the saved form), the
 // start time, the initial state, the table limits, the table wait and the window.
 #include "frame/namespace.hpp"
+#include "strategy/entry.hpp"
 #include "strategy/host/host.hpp"
 #include "strategy/live/clock.hpp"
 #include "strategy/live/game.hpp"
@@ -9,9 +10,9 @@ namespace strategy::live {
 namespace {
 
 using frame::Name;
+using strategy::Function;
 
 const Name os_name("os"), open_name("open");
-const Name read_data_from_file_name("read_data_from_file"), process_data_name("process_data");
 
 Ref item(PyObject* sequence, long index) {
     Ref key = Ref::take(PyLong_FromLong(index));
@@ -59,10 +60,7 @@ void empty_file(PyObject* file_path) {
 }
 
 // A settings function, called by name as the module's own code calls it.
-Ref call_by_name(const Name& name, PyObject* argument) {
-    Ref function = frame::global(name);
-    return Ref::take(PyObject_CallOneArg(function.get(), argument));
-}
+Ref call_by_name(Function f, PyObject* argument) { return late_bound(f).call({argument}); }
 
 bool is_nothing(PyObject* data) {
     Ref equal = Ref::take(PyObject_RichCompare(data, Py_None, Py_EQ));
@@ -75,14 +73,14 @@ Ref settings_from_saved_form() {
     Ref folder = form_folder();
     make_folder(folder.get());
     Ref file_path = join_path(folder.get(), "form_data.txt");
-    Ref data = call_by_name(read_data_from_file_name, file_path.get());
+    Ref data = call_by_name(Function::read_data_from_file, file_path.get());
     empty_file(file_path.get());
     while (is_nothing(data.get())) {
         let_signals_in();
-        data = call_by_name(read_data_from_file_name, file_path.get());
+        data = call_by_name(Function::read_data_from_file, file_path.get());
     }
-    Ref option = item(call_by_name(process_data_name, data.get()).get(), 0);
-    Ref mode = item(call_by_name(process_data_name, data.get()).get(), 1);
+    Ref option = item(call_by_name(Function::process_data, data.get()).get(), 0);
+    Ref mode = item(call_by_name(Function::process_data, data.get()).get(), 1);
     return list_of({option.get(), mode.get()});
 }
 
