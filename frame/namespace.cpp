@@ -1,6 +1,7 @@
 #include "frame/namespace.hpp"
 
 #include "frame/module_frame.hpp"
+#include "frame/objects.hpp"
 
 namespace frame {
 namespace {
@@ -51,8 +52,7 @@ void print(PyObject* value) {
 }
 
 void print(const char* line) {
-    Ref text = Ref::take(PyUnicode_FromString(line));
-    print(text.get());
+    print(text(line).get());
 }
 
 }  // namespace frame

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "frame/module_frame.hpp"
+#include "frame/objects.hpp"
 #include "installer/front_end_patch.hpp"
 #include "installer/insertion.hpp"
 #include "installer/snippets.hpp"
@@ -12,6 +13,7 @@
 namespace installer {
 namespace {
 
+using frame::call_method;
 using frame::check;
 using frame::Ref;
 
@@ -22,15 +24,11 @@ Ref bind(PyObject* module, const char* name, Ref value) {
     return value;
 }
 
-Ref call_method(PyObject* object, const char* method, PyObject* argument) {
-    return Ref::take(PyObject_CallMethod(object, method, "O", argument));
-}
-
 // The folder of the module's own file (the import spec's origin).
 Ref own_folder(PyObject* module, PyObject* os_path) {
     Ref file = Ref::take(PyObject_GetAttrString(module, "__file__"));
-    Ref absolute = call_method(os_path, "abspath", file.get());
-    return call_method(os_path, "dirname", absolute.get());
+    Ref absolute = call_method(os_path, "abspath", {file.get()});
+    return call_method(os_path, "dirname", {absolute.get()});
 }
 
 // sys._MEIPASS, the folder a self-unpacking host unpacks its files into, when sys has it;
@@ -44,7 +42,8 @@ Ref front_end_folder(PyObject* sys, Ref own_folder) {
 }
 
 Ref join(PyObject* os_path, PyObject* folder, const char* name) {
-    return Ref::take(PyObject_CallMethod(os_path, "join", "Os", folder, name));
+    Ref tail = frame::text(name);
+    return call_method(os_path, "join", {folder, tail.get()});
 }
 
 void exec_body(PyObject* module) {

@@ -1,5 +1,6 @@
 // Drifting_Lanterns_Percentage: the chance of reaching the goal, from 10000 games.
 #include "frame/namespace.hpp"
+#include "frame/objects.hpp"
 #include "strategy/cents.hpp"
 #include "strategy/entry.hpp"
 #include "strategy/evaluation/evaluation.hpp"
@@ -12,7 +13,7 @@ constexpr long games = 10000;
 }  // namespace
 
 Ref percentage(const GameAmounts& amounts, PyObject* /*username: not used*/, PyObject* already_checked) {
-    if (!frame::check(PyObject_IsTrue(already_checked)))
+    if (!frame::truth(already_checked))
         frame::print("Please wait while calculating the probability ...");
     const GameNumbers numbers = GameNumbers::of(amounts);
     Simulation simulation(numbers);

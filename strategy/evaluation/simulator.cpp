@@ -1,6 +1,7 @@
 // Drifting_Lanterns_Simulator: one game against the simulated wheel, answered "yes" when
 // it reached the goal.
 #include "frame/namespace.hpp"
+#include "frame/objects.hpp"
 #include "strategy/entry.hpp"
 #include "strategy/evaluation/evaluation.hpp"
 
@@ -28,8 +29,7 @@ bool call_simulator(const GameAmounts& amounts, Simulation& simulation) {
     const frame::LateBound& simulator = late_bound(Function::Drifting_Lanterns_Simulator);
     if (simulator.holds_own()) return simulation.play();
     Ref outcome = simulator.call({amounts.base_unit, amounts.initial_balance, amounts.goal, amounts.max_loss});
-    Ref same = Ref::take(PyObject_RichCompare(outcome.get(), yes(), Py_EQ));
-    return frame::check(PyObject_IsTrue(same.get())) != 0;
+    return frame::equals(outcome.get(), yes());
 }
 
 }  // namespace strategy::evaluation

@@ -4,6 +4,7 @@
 
 #include "frame/late_bound.hpp"
 #include "frame/namespace.hpp"
+#include "frame/objects.hpp"
 
 namespace strategy::host {
 namespace {
@@ -21,13 +22,13 @@ Ref call(const Name& module, const char* operation, std::initializer_list<PyObje
     return Ref::take(PyObject_Vectorcall(function.get(), args.begin(), positional, kwnames));
 }
 
+using frame::integer;
+using frame::text;
+
 Ref method(PyObject* object, const char* name, std::initializer_list<PyObject*> args) {
     Ref function = Ref::take(PyObject_GetAttrString(object, name));
-    return Ref::take(PyObject_Vectorcall(function.get(), args.begin(), args.size(), nullptr));
+    return frame::call(function.get(), args);
 }
-
-Ref text(const char* s) { return Ref::take(PyUnicode_FromString(s)); }
-Ref integer(long v) { return Ref::take(PyLong_FromLong(v)); }
 
 }  // namespace
 

@@ -35,7 +35,7 @@ Ref form_folder() {
     Ref os = frame::global(os_name);
     Ref path = Ref::take(PyObject_GetAttrString(os.get(), "path"));
     Ref join = Ref::take(PyObject_GetAttrString(path.get(), "join"));
-    Ref appdata = Ref::take(PyObject_CallMethod(os.get(), "getenv", "s", "APPDATA"));
+    Ref appdata = frame::call_method(os.get(), "getenv", {text("APPDATA").get()});
     Ref name = text("Marrowfield_Roulette");
     PyObject* args[] = {appdata.get(), name.get()};
     return Ref::take(PyObject_Vectorcall(join.get(), args, 2, nullptr));
@@ -56,16 +56,13 @@ void empty_file(PyObject* file_path) {
     Ref mode = text("w");
     PyObject* args[] = {file_path, mode.get()};
     Ref file = Ref::take(PyObject_Vectorcall(open.get(), args, 2, nullptr));
-    Ref::take(PyObject_CallMethod(file.get(), "close", nullptr));
+    frame::call_method(file.get(), "close");
 }
 
 // A settings function, called by name as the module's own code calls it.
 Ref call_by_name(Function f, PyObject* argument) { return late_bound(f).call({argument}); }
 
-bool is_nothing(PyObject* data) {
-    Ref equal = Ref::take(PyObject_RichCompare(data, Py_None, Py_EQ));
-    return truth(equal.get());
-}
+bool is_nothing(PyObject* data) { return frame::equals(data, Py_None); }
 
 // The option and the mode from the saved form, which the play consumes: read once,
 // emptied, then read again at once until the front end has written a new form.
@@ -121,8 +118,8 @@ void set_up(Game& game) {
     game.balance = game.initial_balance;
     game.initial_balance_1 = game.initial_balance;
     game.bet_amount = game.base_unit.round2();
-    game.spins = Ref::take(PyList_New(0));
-    game.balances = Ref::take(PyList_New(0));
+    game.spins = list_of({});
+    game.balances = list_of({});
     game.spin = Num::of(1);
     game.step = Num::of(1);
     game.left = false;
