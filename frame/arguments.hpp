@@ -17,8 +17,8 @@ struct Arguments {
     PyObject* operator[](std::size_t i) const { return values[i]; }
 };
 
-// Binds the call to the parameters of `function`, all required. Throws PyError with a
+// Binds the call to the parameters of the function `spec`, all required. Throws PyError with a
 // TypeError set when the call does not bind.
-Arguments bind(const FunctionSpec& function, PyObject* args, PyObject* kwargs);
+Arguments bind(const FunctionSpec& spec, PyObject* args, PyObject* kwargs);
 
 }  // namespace frame

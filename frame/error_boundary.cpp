@@ -19,14 +19,11 @@ void set_with_text(PyObject* type, const char* what) noexcept {
     Py_DECREF(message);
 }
 
-// Sets the error for the exception being handled. Derived kinds come before their bases.
-void set_for_current() noexcept {
+// Sets the error for `exception`, which is not a PyError. Derived kinds come before their
+// bases.
+void set_for(const std::exception_ptr& exception) noexcept {
     try {
-        throw;
-    } catch (const PyError&) {
-        if (!PyErr_Occurred()) {
-            PyErr_SetString(PyExc_SystemError, "an error was signalled without a Python exception set");
-        }
+        std::rethrow_exception(exception);
     } catch (const std::bad_alloc&) {
         PyErr_NoMemory();
     } catch (const std::invalid_argument& e) {
@@ -55,16 +52,19 @@ void set_for_current() noexcept {
 }  // namespace
 
 void set_error_from_exception() noexcept {
-    // A PyError carries the pending error itself; for any other exception an error that was
-    // pending is kept as the context of the new one.
-    PyObject* earlier = nullptr;
+    const std::exception_ptr exception = std::current_exception();
     try {
-        throw;
+        std::rethrow_exception(exception);
     } catch (const PyError&) {
+        // It carries the pending error itself.
+        if (!PyErr_Occurred())
+            PyErr_SetString(PyExc_SystemError, "an error was signalled without a Python exception set");
+        return;
     } catch (...) {
-        earlier = PyErr_GetRaisedException();
     }
-    set_for_current();
+    // An error that was pending already becomes the context of the new one.
+    PyObject* earlier = PyErr_GetRaisedException();
+    set_for(exception);
     if (earlier == nullptr) return;
     PyObject* raised = PyErr_GetRaisedException();
     if (raised == nullptr) {

@@ -80,10 +80,10 @@ private:
         }
     }
 
-    const char* name_;
+    const char* name_ = nullptr;
     PyCFunction one_argument_ = nullptr;
     PyCFunctionWithKeywords with_keywords_ = nullptr;
-    std::size_t slot_;
+    std::size_t slot_ = no_slot;
     std::array<const char*, max_parameters> parameters_{};
     std::size_t parameter_count_ = 0;
     std::array<char, max_doc> doc_{};

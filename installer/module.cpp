@@ -49,7 +49,7 @@ Ref join(PyObject* os_path, PyObject* folder, const char* name) {
 void exec_body(PyObject* module) {
     frame::import_and_bind(module, "os", "os");
     frame::import_and_bind(module, "sys", "sys");
-    frame::bind_functions(module, functions, g_method_defs, [](const frame::FunctionSpec&, Ref) {});
+    frame::bind_functions(module, functions, g_method_defs, [](const frame::FunctionSpec&, const Ref&) {});
 
     Ref codes[snippet_count];
     for (std::size_t i = 0; i < snippet_count; ++i) {

@@ -60,10 +60,12 @@ Temporary create_temporary(PyObject* os, PyObject* os_path, PyObject* target) {
 [[noreturn]] void remove_keeping_error(PyObject* os, PyObject* temp_path, Ref error) {
     Ref removal_error = frame::error_of([&] { call_method(os, "remove", {temp_path}); });
     // An interrupt during the clean-up is not swallowed.
-    if (removal_error && !PyErr_GivenExceptionMatches(removal_error.get(), PyExc_Exception)) {
+    const bool interrupted = removal_error && !PyErr_GivenExceptionMatches(removal_error.get(), PyExc_Exception);
+    if (interrupted) {
         frame::raise(std::move(removal_error), std::move(error));
+    } else {
+        frame::raise(std::move(error));
     }
-    frame::raise(std::move(error));
 }
 
 }  // namespace

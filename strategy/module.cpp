@@ -30,11 +30,13 @@ const frame::ModuleDescription g_description = {"Drifting_Lanterns", exec_body};
 
 namespace detail {
 
-std::array<frame::LateBound, function_count> late_bound = [] {
-    return [&]<std::size_t... I>(std::index_sequence<I...>) {
-        return std::array<frame::LateBound, function_count>{frame::LateBound(functions[I].name())...};
-    }(std::make_index_sequence<function_count>());
-}();
+template <std::size_t... I>
+consteval std::array<frame::LateBound, function_count> names_of_functions(std::index_sequence<I...>) noexcept {
+    return {frame::LateBound(functions[I].name())...};
+}
+
+constinit std::array<frame::LateBound, function_count> late_bound =
+    names_of_functions(std::make_index_sequence<function_count>());
 
 }  // namespace detail
 

@@ -74,7 +74,7 @@ private:
     enum class FastEnd { yes, no, widen };
     FastEnd play_fast(FastGame& g, Ref& pending);
     bool settle_fast(FastGame& g, PyObject* result_object);
-    bool rules_are_own();
+    static bool rules_are_own();
 
     const GameNumbers& amounts_;
     bool fast_ = false;
