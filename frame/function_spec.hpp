@@ -33,6 +33,7 @@ public:
         : name_(name), with_keywords_(entry), slot_(slot) {
         describe(parameters);
     }
+    // Either of the above, its slot named by an enumerator.
     template <class Slot>
         requires std::is_enum_v<Slot>
     consteval FunctionSpec(const char* name, std::initializer_list<const char*> parameters,
