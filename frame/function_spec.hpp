@@ -30,7 +30,7 @@ public:
     // (METH_VARARGS | METH_KEYWORDS).
     consteval FunctionSpec(const char* name, std::initializer_list<const char*> parameters,
                            PyCFunctionWithKeywords entry, std::size_t slot = no_slot)
-        : name_(name), with_keywords_(entry), slot_(slot) {
+        : name_(name), with_keywords_(entry), takes_keywords_(true), slot_(slot) {
         describe(parameters);
     }
     // Either of the above, its slot named by an enumerator.
@@ -44,7 +44,7 @@ public:
     constexpr std::span<const char* const> parameters() const noexcept {
         return {parameters_.data(), parameter_count_};
     }
-    constexpr bool takes_keywords() const noexcept { return with_keywords_ != nullptr; }
+    constexpr bool takes_keywords() const noexcept { return takes_keywords_; }
     constexpr std::size_t slot() const noexcept { return slot_; }
     // "name(a, b)\n--\n\n", or "name(a, /)\n--\n\n" for a one-argument function: the
     // interpreter reads it as the signature alone, so __doc__ stays None.
@@ -84,6 +84,9 @@ private:
     const char* name_ = nullptr;
     PyCFunction one_argument_ = nullptr;
     PyCFunctionWithKeywords with_keywords_ = nullptr;
+    // Kept apart from the entries: comparing a function's address is not a constant
+    // expression in every build (not with the sanitizers, for one).
+    bool takes_keywords_ = false;
     std::size_t slot_ = no_slot;
     std::array<const char*, max_parameters> parameters_{};
     std::size_t parameter_count_ = 0;
