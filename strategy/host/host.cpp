@@ -11,7 +11,7 @@ namespace {
 
 using frame::Name;
 
-const Name Rotaplay("Rotaplay"), Live_Graph("Live_Graph"), Percentages("Percentages");
+const Name Rotaplay("Rotaplay"), Live_Graph("Live_Graph");
 
 // module.operation(*args), both names resolved now.
 Ref call(const Name& module, const char* operation, std::initializer_list<PyObject*> args,
