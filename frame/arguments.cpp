@@ -12,9 +12,11 @@ namespace {
 
 }  // namespace
 
-void bind_arguments(const char* function, const char* const* names, std::size_t count,
-                    PyObject* args, PyObject* kwargs, PyObject** out) {
-    const auto max = static_cast<Py_ssize_t>(count);
+Arguments bind(const FunctionSpec& spec, PyObject* args, PyObject* kwargs) {
+    const char* const function = spec.name();
+    const char* const* names = spec.parameters().data();
+    const auto max = static_cast<Py_ssize_t>(spec.parameters().size());
+    Arguments bound;
     const Py_ssize_t nargs = PyTuple_GET_SIZE(args);
     const Py_ssize_t nkwargs = kwargs == nullptr ? 0 : PyDict_GET_SIZE(kwargs);
 
@@ -53,8 +55,9 @@ void bind_arguments(const char* function, const char* const* names, std::size_t 
             fail(PyExc_TypeError, "%s() missing required argument '%s' (pos %zd)", function,
                  names[i], i + 1);
         }
-        out[i] = value;
+        bound.values[i] = value;
     }
+    return bound;
 }
 
 }  // namespace frame

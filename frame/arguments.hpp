@@ -5,29 +5,20 @@
 #include <array>
 #include <cstddef>
 
+#include "frame/function_spec.hpp"
 #include "frame/handle.hpp"
 
 namespace frame {
 
-// Fills `out` (borrowed references) with the arguments for `names`, all required.
-// Throws PyError with a TypeError set when the call does not bind.
-void bind_arguments(const char* function, const char* const* names, std::size_t count,
-                    PyObject* args, PyObject* kwargs, PyObject** out);
-
-template <std::size_t N>
+// The arguments of one call (borrowed references), in the order of the parameters.
 struct Arguments {
-    std::array<PyObject*, N> values{};
+    std::array<PyObject*, FunctionSpec::max_parameters> values{};
     // cppcheck-suppress CastIntegerToAddressAtReturn ; it does not see the array's element type
     PyObject* operator[](std::size_t i) const { return values[i]; }
 };
 
-// Binds the call to the parameter list `names` (N parameter names, all required).
-template <std::size_t N>
-Arguments<N> bind(const char* function, const char* const (&names)[N], PyObject* args,
-                  PyObject* kwargs) {
-    Arguments<N> bound;
-    bind_arguments(function, names, N, args, kwargs, bound.values.data());
-    return bound;
-}
+// Binds the call to the parameters of the function `spec`, all required. Throws PyError with a
+// TypeError set when the call does not bind.
+Arguments bind(const FunctionSpec& spec, PyObject* args, PyObject* kwargs);
 
 }  // namespace frame

@@ -5,7 +5,6 @@
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
 
-#include <new>
 #include <utility>
 
 namespace frame {
@@ -57,15 +56,23 @@ private:
     PyObject* p_ = nullptr;
 };
 
-// Runs `body` and turns a PyError into the C API's NULL return.
+// Sets the Python error that stands for the C++ exception being handled; only to be
+// called from a catch block. A PyError keeps its pending error (a SystemError when none is
+// pending); std::bad_alloc becomes a MemoryError, any other std::exception a Python error
+// of its kind with its what(), and anything else a SystemError. A Python error pending
+// before such an exception becomes the context of the new one.
+void set_error_from_exception() noexcept;
+
+// Runs `body` and turns any exception into the C API's NULL return with a Python error
+// set: no C++ exception leaves a function that the interpreter calls.
 template <class F>
 PyObject* guarded(F&& body) noexcept {
     try {
         return body().release();
     } catch (const PyError&) {
-        return nullptr;
-    } catch (const std::bad_alloc&) {
-        PyErr_NoMemory();
+        return nullptr;  // the common case, its error already set
+    } catch (...) {
+        set_error_from_exception();
         return nullptr;
     }
 }

@@ -3,8 +3,6 @@
 #include "frame/kept.hpp"
 #include "frame/namespace.hpp"
 
-#include <new>
-
 namespace frame {
 namespace {
 
@@ -135,9 +133,8 @@ int exec_slot(PyObject* module) {
         watch_namespace(g_namespace);
         g_description->exec_body(module);
         return 0;
-    } catch (const PyError&) {
-    } catch (const std::bad_alloc&) {
-        PyErr_NoMemory();
+    } catch (...) {
+        set_error_from_exception();
     }
     // A failed load leaves nothing behind, so a later import starts afresh.
     Ref error = Ref::steal(PyErr_GetRaisedException());

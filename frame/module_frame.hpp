@@ -2,6 +2,10 @@
 // interpreter per process, the process-wide module record and its namespace.
 #pragma once
 
+#include <cstddef>
+#include <span>
+
+#include "frame/function_spec.hpp"
 #include "frame/handle.hpp"
 
 namespace frame {
@@ -26,5 +30,17 @@ void import_and_bind(PyObject* module_object, const char* module, const char* bi
 // Creates a plain function from `def` (its __module__ is the module's name, no __self__)
 // and binds it under its name. `def` must outlive the process.
 Ref bind_function(PyObject* module_object, PyMethodDef* def);
+
+// Creates the functions of `specs` in order and binds each under its name; `defs` (one per
+// function, kept for the process) receives their method definitions. `bound(spec, function)`
+// is given each new function.
+template <class Bound>
+void bind_functions(PyObject* module_object, std::span<const FunctionSpec> specs,
+                    std::span<PyMethodDef> defs, Bound&& bound) {
+    for (std::size_t i = 0; i < specs.size(); ++i) {
+        defs[i] = specs[i].method_def();
+        bound(specs[i], bind_function(module_object, &defs[i]));
+    }
+}
 
 }  // namespace frame

@@ -1,15 +1,15 @@
 #include "frame/namespace.hpp"
 
 #include "frame/module_frame.hpp"
+#include "frame/objects.hpp"
 
 namespace frame {
 namespace {
 
-std::uint64_t g_epoch = 0;
 int g_watcher = -1;
 
 int on_dict_event(PyDict_WatchEvent, PyObject*, PyObject*, PyObject*) {
-    ++g_epoch;
+    ++detail::epoch;
     return 0;
 }
 
@@ -18,16 +18,14 @@ int on_dict_event(PyDict_WatchEvent, PyObject*, PyObject*, PyObject*) {
 void watch_dict(PyObject* dict) {
     if (g_watcher < 0) g_watcher = check(PyDict_AddWatcher(on_dict_event));
     check(PyDict_Watch(g_watcher, dict));
-    ++g_epoch;
+    ++detail::epoch;
 }
 
 void watch_namespace(PyObject* dict) { watch_dict(dict); }
 
-std::uint64_t namespace_epoch() noexcept { return g_epoch; }
-
 void forget_watcher() noexcept {
     g_watcher = -1;
-    ++g_epoch;
+    ++detail::epoch;
 }
 
 PyObject* Name::get() const {
@@ -56,19 +54,6 @@ Ref global(const Name& name) {
     throw PyError{};
 }
 
-bool OwnBinding::holds_own() const {
-    const std::uint64_t now = namespace_epoch();
-    if (epoch_ != now) {
-        PyObject* ns = namespace_dict();
-        PyObject* value = ns == nullptr ? nullptr : PyDict_GetItemWithError(ns, name_.get());
-        if (value == nullptr && PyErr_Occurred()) throw PyError{};
-        PyObject* kept = own_.get();
-        holds_ = kept != nullptr && value == kept;
-        epoch_ = now;
-    }
-    return holds_;
-}
-
 void print(PyObject* value) {
     static const Name print_name("print");
     Ref printer = global(print_name);
@@ -76,8 +61,7 @@ void print(PyObject* value) {
 }
 
 void print(const char* line) {
-    Ref text = Ref::take(PyUnicode_FromString(line));
-    print(text.get());
+    print(text(line).get());
 }
 
 }  // namespace frame

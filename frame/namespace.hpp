@@ -1,6 +1,6 @@
 // Name lookups through the module's namespace at the moment of use, as module-level
-// Python code does them (the namespace, then the built-ins), and a cheap way to know
-// that a name still holds the module's own object.
+// Python code does them (the namespace, then the built-ins), and the watcher that tells
+// when what was looked up may have changed.
 #pragma once
 
 #include <cstdint>
@@ -15,9 +15,13 @@ void watch_namespace(PyObject* dict);
 // Also watches another dictionary (for example a host module's) with the same watcher.
 void watch_dict(PyObject* dict);
 
+namespace detail {
+inline std::uint64_t epoch = 0;
+}  // namespace detail
+
 // Changes whenever a watched dictionary changes. Values cached under an epoch stay
 // valid while the epoch is unchanged.
-std::uint64_t namespace_epoch() noexcept;
+inline std::uint64_t namespace_epoch() noexcept { return detail::epoch; }
 
 // The interpreter that registered the watcher is torn down: its watcher and the
 // dictionaries it watched are gone, so the next interpreter registers its own, and every
@@ -39,25 +43,6 @@ private:
 // The value `name` has for module-level code: the namespace, else the built-ins,
 // else NameError.
 Ref global(const Name& name);
-
-// Whether the namespace binds `name` to `own` right now, answered from a cache that is
-// refreshed only when the namespace has changed.
-class OwnBinding {
-public:
-    explicit constexpr OwnBinding(const char* name) noexcept : name_(name) {}
-    // Takes the reference `own`, keeping it for the running interpreter.
-    void set_own(PyObject* own) noexcept {
-        own_.keep(own);
-        epoch_ = ~std::uint64_t{0};
-    }
-    bool holds_own() const;
-
-private:
-    Name name_;
-    Kept own_;
-    mutable std::uint64_t epoch_ = ~std::uint64_t{0};
-    mutable bool holds_ = false;
-};
 
 // Calls `print(value)` as module-level code would (the name looked up at each call).
 void print(PyObject* value);

@@ -1,5 +1,6 @@
 #include "installer/front_end_patch.hpp"
 
+#include "frame/objects.hpp"
 #include "installer/insertion.hpp"
 #include "installer/snippets.hpp"
 #include "installer/text_file.hpp"
@@ -12,8 +13,8 @@ using frame::PyError;
 using frame::Ref;
 
 Ref replace_all(PyObject* text, const char* old_text, const char* new_text) {
-    Ref from = Ref::take(PyUnicode_FromString(old_text));
-    Ref to = Ref::take(PyUnicode_FromString(new_text));
+    Ref from = frame::text(old_text);
+    Ref to = frame::text(new_text);
     return Ref::take(PyUnicode_Replace(text, from.get(), to.get(), -1));
 }
 

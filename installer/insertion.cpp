@@ -1,16 +1,14 @@
 #include "installer/insertion.hpp"
 
-#include <new>
-
 #include "frame/arguments.hpp"
 #include "frame/namespace.hpp"
+#include "frame/objects.hpp"
 #include "installer/text_file.hpp"
 
 namespace installer {
 namespace {
 
 using frame::check;
-using frame::PyError;
 using frame::Ref;
 
 // How many of the lines after the anchor line are copied ahead of the snippet: all of
@@ -29,7 +27,7 @@ Py_ssize_t copied_line_count(Placement placement) {
 
 // `line.rstrip("\n")`.
 Ref without_line_end(PyObject* line) {
-    if (!PyUnicode_CheckExact(line)) return Ref::take(PyObject_CallMethod(line, "rstrip", "s", "\n"));
+    if (!PyUnicode_CheckExact(line)) return frame::call_method(line, "rstrip", {frame::text("\n").get()});
     const Py_ssize_t length = PyUnicode_GET_LENGTH(line);
     Py_ssize_t end = length;
     while (end > 0 && PyUnicode_READ_CHAR(line, end - 1) == '\n') --end;
@@ -46,7 +44,7 @@ void insert(Placement placement, PyObject* file_path, PyObject* code_to_add, PyO
     const Py_ssize_t count = PyTuple_GET_SIZE(lines.get());
     const Py_ssize_t copied = copied_line_count(placement);
 
-    Ref new_lines = Ref::take(PyList_New(0));
+    Ref new_lines = frame::list_of({});
     bool found = false;
     for (Py_ssize_t i = 0; i < count; ++i) {
         PyObject* line = PyTuple_GET_ITEM(lines.get(), i);
@@ -74,31 +72,22 @@ void insert(Placement placement, PyObject* file_path, PyObject* code_to_add, PyO
     replace_content(path.get(), new_lines.get());
 }
 
-// Prints the pending Exception as one line; anything else (an interrupt, an exit) stays
-// pending and is thrown on.
-void report_pending_error() {
-    Ref error = Ref::steal(PyErr_GetRaisedException());
-    if (!PyErr_GivenExceptionMatches(error.get(), PyExc_Exception)) {
-        PyErr_SetRaisedException(error.release());
-        throw PyError{};
-    }
-    try {
+// Prints `error`, an Exception, as one line; anything else (an interrupt, an exit) is
+// raised again.
+void report(Ref error) {
+    if (!PyErr_GivenExceptionMatches(error.get(), PyExc_Exception)) frame::raise(std::move(error));
+    Ref failure = frame::error_of([&] {
         Ref description = Ref::take(PyObject_Format(error.get(), empty_text().get()));
         Ref line = Ref::take(PyUnicode_FromFormat("An error occurred: %U", description.get()));
         frame::print(line.get());
-    } catch (const PyError&) {
-        // A failure while reporting is raised with the reported error as its context.
-        Ref raised = Ref::steal(PyErr_GetRaisedException());
-        PyException_SetContext(raised.get(), error.release());
-        PyErr_SetRaisedException(raised.release());
-        throw;
-    }
+    });
+    // A failure while reporting is raised with the reported error as its context.
+    if (failure) frame::raise(std::move(failure), std::move(error));
 }
 
-PyObject* entry(Placement placement, const char* name, PyObject* args, PyObject* kwargs) {
+PyObject* entry(Placement placement, PyObject* args, PyObject* kwargs) {
     return frame::guarded([&] {
-        static const char* const names[] = {"file_path", "code_to_add", "target_line"};
-        const auto bound = frame::bind(name, names, args, kwargs);
+        const auto bound = frame::bind(functions[static_cast<std::size_t>(placement)], args, kwargs);
         // Held for the call: the arguments may be borrowed from a dictionary the caller still owns.
         Ref file_path = Ref::borrow(bound[0]);
         Ref code_to_add = Ref::borrow(bound[1]);
@@ -112,26 +101,20 @@ PyObject* entry(Placement placement, const char* name, PyObject* args, PyObject*
 
 void insert_reporting(Placement placement, PyObject* file_path, PyObject* code_to_add,
                       PyObject* target_line) {
-    try {
-        insert(placement, file_path, code_to_add, target_line);
-        return;
-    } catch (const PyError&) {
-    } catch (const std::bad_alloc&) {
-        PyErr_NoMemory();
-    }
-    report_pending_error();
+    Ref error = frame::error_of([&] { insert(placement, file_path, code_to_add, target_line); });
+    if (error) report(std::move(error));
 }
 
 PyObject* add_code_after_line(PyObject*, PyObject* args, PyObject* kwargs) {
-    return entry(Placement::after_line, "add_code_after_line", args, kwargs);
+    return entry(Placement::after_line, args, kwargs);
 }
 
 PyObject* add_code_after_two_lines(PyObject*, PyObject* args, PyObject* kwargs) {
-    return entry(Placement::after_two_lines, "add_code_after_two_lines", args, kwargs);
+    return entry(Placement::after_two_lines, args, kwargs);
 }
 
 PyObject* add_code_after_three_lines(PyObject*, PyObject* args, PyObject* kwargs) {
-    return entry(Placement::after_three_lines, "add_code_after_three_lines", args, kwargs);
+    return entry(Placement::after_three_lines, args, kwargs);
 }
 
 }  // namespace installer

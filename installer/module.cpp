@@ -1,8 +1,11 @@
 // Add_strategy_Drifting_Lanterns: the installer module's init export and its exec steps.
 // Importing it is its whole run: it patches the host's index.html and scripts.js.
+#include <array>
+#include <iterator>
 #include <string>
 
 #include "frame/module_frame.hpp"
+#include "frame/objects.hpp"
 #include "installer/front_end_patch.hpp"
 #include "installer/insertion.hpp"
 #include "installer/snippets.hpp"
@@ -10,37 +13,22 @@
 namespace installer {
 namespace {
 
+using frame::call_method;
 using frame::check;
 using frame::Ref;
 
-template <class F>
-PyCFunction entry(F f) noexcept {
-    return reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(f));
-}
-
-constexpr int keywords = METH_VARARGS | METH_KEYWORDS;
-
-// In the order they are bound.
-PyMethodDef g_functions[] = {
-    {"add_code_after_line", entry(add_code_after_line), keywords, nullptr},
-    {"add_code_after_two_lines", entry(add_code_after_two_lines), keywords, nullptr},
-    {"add_code_after_three_lines", entry(add_code_after_three_lines), keywords, nullptr},
-};
+std::array<PyMethodDef, std::size(functions)> g_method_defs{};
 
 Ref bind(PyObject* module, const char* name, Ref value) {
     check(PyModule_AddObjectRef(module, name, value.get()));
     return value;
 }
 
-Ref call_method(PyObject* object, const char* method, PyObject* argument) {
-    return Ref::take(PyObject_CallMethod(object, method, "O", argument));
-}
-
 // The folder of the module's own file (the import spec's origin).
 Ref own_folder(PyObject* module, PyObject* os_path) {
     Ref file = Ref::take(PyObject_GetAttrString(module, "__file__"));
-    Ref absolute = call_method(os_path, "abspath", file.get());
-    return call_method(os_path, "dirname", absolute.get());
+    Ref absolute = call_method(os_path, "abspath", {file.get()});
+    return call_method(os_path, "dirname", {absolute.get()});
 }
 
 // sys._MEIPASS, the folder a self-unpacking host unpacks its files into, when sys has it;
@@ -54,13 +42,14 @@ Ref front_end_folder(PyObject* sys, Ref own_folder) {
 }
 
 Ref join(PyObject* os_path, PyObject* folder, const char* name) {
-    return Ref::take(PyObject_CallMethod(os_path, "join", "Os", folder, name));
+    Ref tail = frame::text(name);
+    return call_method(os_path, "join", {folder, tail.get()});
 }
 
 void exec_body(PyObject* module) {
     frame::import_and_bind(module, "os", "os");
     frame::import_and_bind(module, "sys", "sys");
-    for (PyMethodDef& def : g_functions) frame::bind_function(module, &def);
+    frame::bind_functions(module, functions, g_method_defs, [](const frame::FunctionSpec&, const Ref&) {});
 
     Ref codes[snippet_count];
     for (std::size_t i = 0; i < snippet_count; ++i) {

@@ -4,8 +4,27 @@ It provides the three host modules the plug-in imports (`Rotaplay`, `Live_Graph`
 `Percentages`) backed by a simulated table, an SQLite record store, an e-mail outbox and
 PNG charts, and a command line (`python -m simhost --help`). See README.md in this folder.
 """
-from .catalog import Catalog
-from .clock import Clock
-from .session import HOST_MODULES, Host, attach, current, install
+from __future__ import annotations
+
+import importlib
+from typing import Any
 
 __all__ = ["Catalog", "Clock", "HOST_MODULES", "Host", "attach", "current", "install"]
+
+# Where each public name lives. They are imported at first use, so that a light submodule
+# (the host protocol, which the tests' stand-ins read) loads without the table, its
+# decimals and its charts.
+_HOMES = {"Catalog": ".catalog", "Clock": ".clock", "HOST_MODULES": ".session", "Host": ".session",
+          "attach": ".session", "current": ".session", "install": ".session"}
+
+
+def __getattr__(name: str) -> Any:
+    if name not in _HOMES:
+        raise AttributeError(f"module {__name__!r} has no attribute {name!r}")
+    value = getattr(importlib.import_module(_HOMES[name], __name__), name)
+    globals()[name] = value
+    return value
+
+
+def __dir__() -> list[str]:
+    return sorted(set(globals()) | set(__all__))

@@ -1,7 +1,7 @@
 #include "strategy/number.hpp"
 
 #include "frame/kept.hpp"
-
+#include "frame/objects.hpp"
 #include "strategy/cents.hpp"
 #include "strategy/checked_int.hpp"
 
@@ -25,7 +25,7 @@ bool compare_objects(const Num& a, const Num& b, int op) {
     Ref x = a.to_object();
     Ref y = b.to_object();
     Ref r = Ref::take(PyObject_RichCompare(x.get(), y.get(), op));
-    return check(PyObject_IsTrue(r.get())) != 0;
+    return frame::truth(r.get());
 }
 
 bool compare(const Num& a, const Num& b, int op) {

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "frame/arguments.hpp"
 #include "frame/namespace.hpp"
 #include "strategy/entry.hpp"
 #include "strategy/progression.hpp"
@@ -14,17 +13,14 @@ using frame::PyError;
 
 const Num one = Num::of(1), two = Num::of(2), three = Num::of(3);
 
-Num call_by_name(const frame::Name& name, std::initializer_list<Num> arguments) {
-    Ref function = frame::global(name);
-    PyObject* args[2];
-    Ref held[2];
-    std::size_t n = 0;
-    for (const Num& a : arguments) {
-        held[n] = a.to_object();
-        args[n] = held[n].get();
-        ++n;
-    }
-    return Num::take(PyObject_Vectorcall(function.get(), args, n, nullptr));
+Num call_by_name(Function f, const Num& argument) {
+    Ref a = argument.to_object();
+    return Num::take(late_bound(f).call({a.get()}).release());
+}
+
+Num call_by_name(Function f, const Num& first, const Num& second) {
+    Ref a = first.to_object(), b = second.to_object();
+    return Num::take(late_bound(f).call({a.get(), b.get()}).release());
 }
 
 // A shortfall that no step can cover: the search would never end.
@@ -110,21 +106,21 @@ Num step_after_conservative(const Num& delta, const Num& base_unit) {
 }
 
 Num call_bet_amount_per_step(const Num& step) {
-    if (holds_own(Function::bet_amount_per_step)) return bet_amount_per_step(step);
-    static const frame::Name name("bet_amount_per_step");
-    return call_by_name(name, {step});
+    constexpr Function f = Function::bet_amount_per_step;
+    if (late_bound(f).holds_own()) return bet_amount_per_step(step);
+    return call_by_name(f, step);
 }
 
 Num call_profit_per_step(const Num& result, const Num& step) {
-    if (holds_own(Function::profit_per_step)) return profit_per_step(result, step);
-    static const frame::Name name("profit_per_step");
-    return call_by_name(name, {result, step});
+    constexpr Function f = Function::profit_per_step;
+    if (late_bound(f).holds_own()) return profit_per_step(result, step);
+    return call_by_name(f, result, step);
 }
 
 Num call_step_after_conservative(const Num& delta, const Num& base_unit) {
-    if (holds_own(Function::step_after_conservative)) return step_after_conservative(delta, base_unit);
-    static const frame::Name name("step_after_conservative");
-    return call_by_name(name, {delta, base_unit});
+    constexpr Function f = Function::step_after_conservative;
+    if (late_bound(f).holds_own()) return step_after_conservative(delta, base_unit);
+    return call_by_name(f, delta, base_unit);
 }
 
 }  // namespace strategy::rules
@@ -139,16 +135,14 @@ PyObject* bet_amount_per_step(PyObject*, PyObject* step) {
 
 PyObject* profit_per_step(PyObject*, PyObject* args, PyObject* kwargs) {
     return guarded([&] {
-        static const char* const names[] = {"result", "step"};
-        auto a = frame::bind("profit_per_step", names, args, kwargs);
+        const auto a = bind(Function::profit_per_step, args, kwargs);
         return rules::profit_per_step(Num::from(a[0]), Num::from(a[1])).to_object();
     });
 }
 
 PyObject* step_after_conservative(PyObject*, PyObject* args, PyObject* kwargs) {
     return guarded([&] {
-        static const char* const names[] = {"delta", "base_unit"};
-        auto a = frame::bind("step_after_conservative", names, args, kwargs);
+        const auto a = bind(Function::step_after_conservative, args, kwargs);
         return rules::step_after_conservative(Num::from(a[0]), Num::from(a[1])).to_object();
     });
 }

@@ -2,10 +2,14 @@
 arguments (numbers of every kind and size, containers, generators, objects whose special
 methods raise or answer with the wrong type, int and float subclasses), and the pieces that
 let a call of any module function run bounded and isolated: a time module that does not
-sleep, a namespace patch that is undone, and the function tables of both modules."""
+sleep, a namespace patch that is undone, and the functions of both modules with their
+parameters, as the functions' own signatures give them."""
 import contextlib
 import faulthandler
 import functools
+import importlib
+import inspect
+import io
 import math
 import sys
 import types
@@ -13,26 +17,35 @@ import types
 from hypothesis import strategies as st
 from simhost import protocol
 
-STRATEGY_PARAMETERS = {
-    "read_data_from_file": ["file_path"],
-    "process_data": ["data"],
-    "bet_amount_per_step": ["step"],
-    "step_after_conservative": ["delta", "base_unit"],
-    "profit_per_step": ["result", "step"],
-    "Drifting_Lanterns_Strategy": ["casino", "table", "currency", "base_unit", "initial_balance",
-                                   "goal", "max_loss", "number", "to_addr", "version", "liveStats"],
-    "Drifting_Lanterns_Simulator": ["base_unit", "initial_balance", "goal", "max_loss"],
-    "Drifting_Lanterns_Percentage": ["base_unit", "initial_balance", "goal", "max_loss", "username",
-                                     "already_checked"],
-    "Drifting_Lanterns_Optimal_Base_Unit": ["casino", "table", "currency", "initial_balance", "goal",
-                                            "max_loss", "username"],
-}
-ONE_ARGUMENT = {"read_data_from_file", "process_data", "bet_amount_per_step"}
-INSTALLER_PARAMETERS = {
-    "add_code_after_line": ["file_path", "code_to_add", "target_line"],
-    "add_code_after_two_lines": ["file_path", "code_to_add", "target_line"],
-    "add_code_after_three_lines": ["file_path", "code_to_add", "target_line"],
-}
+
+def module_functions(module):
+    """The names of the module's own functions, as its namespace holds them."""
+    return [name for name, value in vars(module).items()
+            if isinstance(value, types.BuiltinFunctionType) and value.__module__ == module.__name__]
+
+
+def load_quietly(name):
+    """The module, imported with whatever its import prints (the installer's run) dropped."""
+    with contextlib.redirect_stdout(io.StringIO()):
+        return importlib.import_module(name)
+
+
+def parameters(module):
+    """Each of the module's own functions with the names of its parameters, in order."""
+    return {name: list(inspect.signature(getattr(module, name)).parameters)
+            for name in module_functions(module)}
+
+
+def takes_one_argument(function):
+    """Whether the function takes exactly one positional argument and no keywords."""
+    kinds = [p.kind for p in inspect.signature(function).parameters.values()]
+    return kinds == [inspect.Parameter.POSITIONAL_ONLY]
+
+
+STRATEGY = load_quietly("Drifting_Lanterns")
+STRATEGY_PARAMETERS = parameters(STRATEGY)
+ONE_ARGUMENT = {name for name in STRATEGY_PARAMETERS if takes_one_argument(getattr(STRATEGY, name))}
+INSTALLER_PARAMETERS = parameters(load_quietly("Add_strategy_Drifting_Lanterns"))
 
 # Every operation of the fake host modules, for scripting odd answers.
 HOST_OPERATIONS = [operation.name for operation in protocol.OPERATIONS]
@@ -43,12 +56,6 @@ HOST_OPERATIONS = [operation.name for operation in protocol.OPERATIONS]
 FUZZ_STATS = {"calls": 0, "returned": 0, "raised": 0, "timed out": 0, "functions": set()}
 FAULTS = {"injected": 0}
 LEAK_FIGURES = {}  # case -> (calls a round, block growth of each measured round)
-
-
-def module_functions(module):
-    """The names of the module's own functions, as its namespace holds them."""
-    return [name for name, value in vars(module).items()
-            if isinstance(value, types.BuiltinFunctionType) and value.__module__ == module.__name__]
 
 
 class Boom(Exception):

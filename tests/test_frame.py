@@ -1,9 +1,12 @@
 """Loading of both modules: namespace, function table, repeated and failed loads."""
+import inspect
+import pydoc
 import textwrap
 
 import pytest
 
 from fresh_interpreter import run_python
+from oddities import load_quietly
 
 NAMESPACE = ["Rotaplay", "Live_Graph", "time", "datetime", "os", "json", "Percentages",
              "read_data_from_file", "process_data", "bet_amount_per_step",
@@ -39,6 +42,21 @@ def test_functions_are_plain_module_level_functions(dl, name):
     assert f.__name__ == name
     assert f.__doc__ is None
     assert f.__self__ is None
+
+
+INSTALLER_FUNCTIONS = ["add_code_after_line", "add_code_after_two_lines", "add_code_after_three_lines"]
+
+
+@pytest.mark.parametrize("module, name", [("Drifting_Lanterns", name) for name in NAMESPACE[7:]]
+                         + [("Add_strategy_Drifting_Lanterns", name) for name in INSTALLER_FUNCTIONS])
+def test_functions_show_their_parameters_but_carry_no_docstring(module, name):
+    f = getattr(load_quietly(module), name)
+    signature = inspect.signature(f)  # raises ValueError for a function without one
+    assert f.__doc__ is None
+    assert signature.parameters
+    assert all(p.default is p.empty for p in signature.parameters.values())
+    assert signature.return_annotation is signature.empty
+    assert f"{name}{signature}" in pydoc.plain(pydoc.render_doc(f))
 
 
 def test_repeated_import_and_exec_give_the_same_module(dl):

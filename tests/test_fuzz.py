@@ -26,7 +26,7 @@ from hypothesis import strategies as st
 import fakehost
 from oddities import (FUZZ_STATS, HOST_OPERATIONS, INSTALLER_PARAMETERS, ONE_ARGUMENT, RAISED,
                       STRATEGY_PARAMETERS, CALLING, Boom, FakeTime, bound, calls, hang_watchdog,
-                      module_functions, odd_objects, terminal_fd)
+                      odd_objects, terminal_fd)
 
 EXAMPLES = int(os.environ.get("DL_FUZZ_EXAMPLES", 600))
 SECONDS = float(os.environ.get("DL_FUZZ_SECONDS", 15))
@@ -227,11 +227,6 @@ class Clock:
 
     def over(self):
         return time.monotonic() - self.start > SECONDS
-
-
-def test_the_tables_cover_every_function(dl, installer):
-    assert sorted(module_functions(dl)) == sorted(STRATEGY_PARAMETERS)
-    assert sorted(module_functions(installer)) == sorted(INSTALLER_PARAMETERS)
 
 
 @pytest.mark.parametrize("name", list(STRATEGY_PARAMETERS))

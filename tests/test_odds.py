@@ -93,7 +93,10 @@ def test_conservative_step_is_the_plugins_for_every_shortfall_met(dl_module, cap
 
 
 @pytest.mark.parametrize("amounts", [(1, 100, 10, 50), (0.5, 60, 10, 40)])
-def test_chance_agrees_with_the_plugins_estimate(dl_module, amounts):
+def test_chance_agrees_with_the_plugins_estimate(dl_module, amounts, monkeypatch):
+    import Percentages
+
+    monkeypatch.setattr(Percentages, "spin_wheel", Percentages.spin_wheel)  # put back afterwards
     estimates = 12
     total = 0.0
     for seed in range(estimates):

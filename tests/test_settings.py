@@ -53,6 +53,22 @@ def test_invalid_content_raises_the_parser_error_and_closes_the_file(dl, form, m
     assert len(opened) == 1 and opened[0].closed
 
 
+@pytest.mark.parametrize("content", ["", "{}"])
+def test_a_tuple_is_one_argument_of_the_size_query_and_the_parser(dl, form, monkeypatch, content):
+    """A tuple is passed on as it is, never unpacked into several arguments."""
+    path = form(content)
+    with pytest.raises(TypeError, match="tuple"):
+        dl.read_data_from_file((path,))
+    file = open(path)
+    monkeypatch.setitem(vars(dl), "open", lambda *args: (file,))
+    if content:
+        # The parser fails on the tuple; closing it fails too, and that error wins.
+        with pytest.raises(AttributeError, match="no attribute 'close'") as raised:
+            dl.read_data_from_file(path)
+        assert "no attribute 'read'" in str(raised.value.__context__)
+    file.close()
+
+
 def test_missing_file_fails_at_the_size_query(dl, tmp_path):
     path = tmp_path / "absent.txt"
     with pytest.raises(FileNotFoundError):

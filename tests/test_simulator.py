@@ -1,5 +1,6 @@
 """One simulated game: the same answers and the same spins as the plain Python rendering,
 the stop rules and winning numbers of the design, and every rebinding seen."""
+import builtins
 import decimal
 import fractions
 import types
@@ -244,6 +245,23 @@ class TestRebinding:
         spin_with(Wheel(0))  # the host module's own wheel is not the one bound any more
         assert dl.Drifting_Lanterns_Simulator(1, 100, 10, 50) == "yes"
         assert wheel.spins == 2
+
+    @pytest.mark.parametrize("name, stand_in, spins", [
+        # The host's own wheel would lose; the stand-in's wins 6 a spin: 105, 110, 115.
+        ("Percentages", lambda wheel: types.SimpleNamespace(spin_wheel=wheel), 3),
+        # The wheel is the host's; a payout of 7: 106, 112.
+        ("profit_per_step", lambda wheel: lambda result, step: 7, 2),
+    ])
+    def test_a_name_missing_from_the_namespace_is_taken_from_the_built_ins(self, dl, monkeypatch, name,
+                                                                          stand_in, spins):
+        wheel = Wheel(17)
+        spin_with(wheel if name != "Percentages" else Wheel(0))
+        monkeypatch.delattr(dl, name)
+        monkeypatch.setattr(builtins, name, stand_in(wheel), raising=False)
+        for _ in range(2):  # a second game as the first, whatever the first one kept
+            wheel.spins = 0
+            assert dl.Drifting_Lanterns_Simulator(1, 100, 11, 50) == "yes"
+            assert wheel.spins == spins
 
     def test_a_module_whose_class_changes_between_games(self, dl, monkeypatch):
         module = types.ModuleType("Wheel")

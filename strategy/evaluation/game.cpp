@@ -180,11 +180,8 @@ Simulation::Simulation(const GameNumbers& amounts)
 }
 
 bool Simulation::rules_are_own() {
-    const std::uint64_t now = frame::namespace_epoch();
-    if (now == rules_checked_epoch_) return true;
-    if (!holds_own(Function::profit_per_step) || !holds_own(Function::bet_amount_per_step)) return false;
-    rules_checked_epoch_ = now;
-    return true;
+    return late_bound(Function::profit_per_step).holds_own() &&
+           late_bound(Function::bet_amount_per_step).holds_own();
 }
 
 // Settles a spin as settle() does, or returns false with `g` unchanged when the general

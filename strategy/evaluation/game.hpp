@@ -74,7 +74,7 @@ private:
     enum class FastEnd { yes, no, widen };
     FastEnd play_fast(FastGame& g, Ref& pending);
     bool settle_fast(FastGame& g, PyObject* result_object);
-    bool rules_are_own();
+    static bool rules_are_own();
 
     const GameNumbers& amounts_;
     bool fast_ = false;
@@ -83,7 +83,6 @@ private:
     Amount lowest_;  // initial_balance - max_loss
     Amount target_;  // initial_balance + goal
     FastMoney money_;
-    std::uint64_t rules_checked_epoch_ = ~std::uint64_t{0};
 };
 
 }  // namespace strategy::evaluation

@@ -1,6 +1,6 @@
 // Drifting_Lanterns_Optimal_Base_Unit: the host's candidate with the best estimate.
-#include "frame/arguments.hpp"
 #include "frame/namespace.hpp"
+#include "frame/objects.hpp"
 #include "strategy/entry.hpp"
 #include "strategy/evaluation/evaluation.hpp"
 #include "strategy/host/host.hpp"
@@ -13,7 +13,7 @@ using frame::check;
 // `a <= b` taken as a truth value.
 bool at_most(PyObject* a, PyObject* b) {
     Ref answer = Ref::take(PyObject_RichCompare(a, b, Py_LE));
-    return check(PyObject_IsTrue(answer.get())) != 0;
+    return frame::truth(answer.get());
 }
 
 }  // namespace
@@ -24,7 +24,7 @@ Ref optimal_base_unit(PyObject* casino, PyObject* table, PyObject* currency,
                       PyObject* initial_balance, PyObject* goal, PyObject* max_loss,
                       PyObject* username) {
     frame::print("Please wait while calculating the optimal base unit ...");
-    Ref percentages = Ref::take(PyList_New(0));
+    Ref percentages = frame::list_of({});
     Ref base_units = host::get_base_units(casino, table, currency);
     Ref iterator = Ref::take(PyObject_GetIter(base_units.get()));
     while (Ref base_unit = Ref::steal(PyIter_Next(iterator.get()))) {
@@ -40,9 +40,9 @@ Ref optimal_base_unit(PyObject* casino, PyObject* table, PyObject* currency,
 
     static const frame::Name max_name("max");
     Ref largest_of = frame::global(max_name);
-    Ref best = Ref::take(PyObject_CallOneArg(largest_of.get(), percentages.get()));
+    Ref best = frame::call(largest_of.get(), {percentages.get()});
     static const frame::Name index_name("index");
-    Ref position = Ref::take(PyObject_CallMethodOneArg(percentages.get(), index_name.get(), best.get()));
+    Ref position = frame::call_method(percentages.get(), index_name, {best.get()});
     Ref chosen = Ref::take(PyObject_GetItem(base_units.get(), position.get()));
     return Ref::take(PyTuple_Pack(2, chosen.get(), best.get()));
 }
@@ -53,9 +53,7 @@ namespace strategy {
 
 PyObject* Drifting_Lanterns_Optimal_Base_Unit(PyObject*, PyObject* args, PyObject* kwargs) {
     return frame::guarded([&] {
-        static const char* const names[] = {"casino", "table", "currency", "initial_balance",
-                                            "goal", "max_loss", "username"};
-        auto a = frame::bind("Drifting_Lanterns_Optimal_Base_Unit", names, args, kwargs);
+        const auto a = bind(Function::Drifting_Lanterns_Optimal_Base_Unit, args, kwargs);
         return evaluation::optimal_base_unit(a[0], a[1], a[2], a[3], a[4], a[5], a[6]);
     });
 }

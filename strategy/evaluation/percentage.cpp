@@ -1,6 +1,6 @@
 // Drifting_Lanterns_Percentage: the chance of reaching the goal, from 10000 games.
-#include "frame/arguments.hpp"
 #include "frame/namespace.hpp"
+#include "frame/objects.hpp"
 #include "strategy/cents.hpp"
 #include "strategy/entry.hpp"
 #include "strategy/evaluation/evaluation.hpp"
@@ -13,7 +13,7 @@ constexpr long games = 10000;
 }  // namespace
 
 Ref percentage(const GameAmounts& amounts, PyObject* /*username: not used*/, PyObject* already_checked) {
-    if (!frame::check(PyObject_IsTrue(already_checked)))
+    if (!frame::truth(already_checked))
         frame::print("Please wait while calculating the probability ...");
     const GameNumbers numbers = GameNumbers::of(amounts);
     Simulation simulation(numbers);
@@ -26,13 +26,10 @@ Ref percentage(const GameAmounts& amounts, PyObject* /*username: not used*/, PyO
 }
 
 Ref call_percentage(const GameAmounts& amounts, PyObject* username, PyObject* already_checked) {
-    if (holds_own(Function::Drifting_Lanterns_Percentage))
-        return percentage(amounts, username, already_checked);
-    static const frame::Name name("Drifting_Lanterns_Percentage");
-    Ref estimate = frame::global(name);
-    PyObject* args[] = {amounts.base_unit, amounts.initial_balance, amounts.goal, amounts.max_loss,
-                        username, already_checked};
-    return Ref::take(PyObject_Vectorcall(estimate.get(), args, 6, nullptr));
+    const frame::LateBound& estimate = late_bound(Function::Drifting_Lanterns_Percentage);
+    if (estimate.holds_own()) return percentage(amounts, username, already_checked);
+    return estimate.call({amounts.base_unit, amounts.initial_balance, amounts.goal, amounts.max_loss,
+                          username, already_checked});
 }
 
 }  // namespace strategy::evaluation
@@ -41,9 +38,7 @@ namespace strategy {
 
 PyObject* Drifting_Lanterns_Percentage(PyObject*, PyObject* args, PyObject* kwargs) {
     return frame::guarded([&] {
-        static const char* const names[] = {"base_unit", "initial_balance", "goal",
-                                            "max_loss", "username", "already_checked"};
-        auto a = frame::bind("Drifting_Lanterns_Percentage", names, args, kwargs);
+        const auto a = bind(Function::Drifting_Lanterns_Percentage, args, kwargs);
         return evaluation::percentage({a[0], a[1], a[2], a[3]}, a[4], a[5]);
     });
 }

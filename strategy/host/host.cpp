@@ -1,17 +1,17 @@
 #include "strategy/host/host.hpp"
 
-#include <cstdint>
 #include <initializer_list>
 
-#include "frame/module_frame.hpp"
+#include "frame/late_bound.hpp"
 #include "frame/namespace.hpp"
+#include "frame/objects.hpp"
 
 namespace strategy::host {
 namespace {
 
 using frame::Name;
 
-const Name Rotaplay("Rotaplay"), Live_Graph("Live_Graph"), Percentages("Percentages");
+const Name Rotaplay("Rotaplay"), Live_Graph("Live_Graph");
 
 // module.operation(*args), both names resolved now.
 Ref call(const Name& module, const char* operation, std::initializer_list<PyObject*> args,
@@ -22,13 +22,13 @@ Ref call(const Name& module, const char* operation, std::initializer_list<PyObje
     return Ref::take(PyObject_Vectorcall(function.get(), args.begin(), positional, kwnames));
 }
 
+using frame::integer;
+using frame::text;
+
 Ref method(PyObject* object, const char* name, std::initializer_list<PyObject*> args) {
     Ref function = Ref::take(PyObject_GetAttrString(object, name));
-    return Ref::take(PyObject_Vectorcall(function.get(), args.begin(), args.size(), nullptr));
+    return frame::call(function.get(), args);
 }
-
-Ref text(const char* s) { return Ref::take(PyUnicode_FromString(s)); }
-Ref integer(long v) { return Ref::take(PyLong_FromLong(v)); }
 
 }  // namespace
 
@@ -93,50 +93,12 @@ Ref run(PyObject* graph) { return method(graph, "run", {}); }
 
 namespace {
 
-// The last `Percentages.spin_wheel` resolved from a module that is exactly a module and
-// holds the function in its own dictionary. Both pointers are borrowed: while the epoch
-// is unchanged, the watched namespace still binds the module and the module's watched
-// dictionary still binds the function, and those bindings keep them alive.
-struct SpinWheelCache {
-    std::uint64_t epoch = ~std::uint64_t{0};
-    PyObject* module = nullptr;
-    PyObject* function = nullptr;
-} g_spin_wheel;
-
-const Name spin_wheel_name("spin_wheel");
+const frame::LateBound percentages_spin_wheel("Percentages", "spin_wheel");
 
 }  // namespace
 
-Ref current_spin_wheel() {
-    SpinWheelCache& cache = g_spin_wheel;
-    // A module's class can be reassigned without touching any dictionary.
-    if (cache.epoch == frame::namespace_epoch() && Py_IS_TYPE(cache.module, &PyModule_Type))
-        return Ref::borrow(cache.function);
+Ref current_spin_wheel() { return percentages_spin_wheel.current(); }
 
-    cache.epoch = ~std::uint64_t{0};
-    Ref host_module = frame::global(Percentages);
-    Ref function = Ref::take(PyObject_GetAttr(host_module.get(), spin_wheel_name.get()));
-
-    // For an exact module the attribute is the dictionary's entry (the module type defines
-    // no attribute of that name), so watching both dictionaries covers every rebinding.
-    PyObject* ns = frame::namespace_dict();
-    if (ns == nullptr || !Py_IS_TYPE(host_module.get(), &PyModule_Type)) return function;
-    PyObject* bound = PyDict_GetItemWithError(ns, Percentages.get());
-    if (bound == nullptr && PyErr_Occurred()) throw frame::PyError{};
-    if (bound != host_module.get()) return function;  // found among the built-ins
-    PyObject* module_dict = PyModule_GetDict(host_module.get());
-    if (module_dict == nullptr) return function;
-    PyObject* entry = PyDict_GetItemWithError(module_dict, spin_wheel_name.get());
-    if (entry == nullptr && PyErr_Occurred()) throw frame::PyError{};
-    if (entry != function.get()) return function;  // came from the module's __getattr__
-    frame::watch_dict(module_dict);
-    cache = {frame::namespace_epoch(), host_module.get(), function.get()};
-    return function;
-}
-
-Ref spin_wheel() {
-    Ref function = current_spin_wheel();
-    return Ref::take(PyObject_CallNoArgs(function.get()));
-}
+Ref spin_wheel() { return percentages_spin_wheel.call({}); }
 
 }  // namespace strategy::host

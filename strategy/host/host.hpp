@@ -49,8 +49,8 @@ Ref run(PyObject* graph);
 Ref spin_wheel();
 // `Percentages.spin_wheel` as the namespace and the module bind it right now, without
 // calling it. While neither dictionary has changed since the last lookup and
-// `Percentages` is still exactly a module, the answer comes from a cache, so a spin
-// costs no lookups; a rebound name is seen at the next call.
+// `Percentages` is still exactly a module, the answer is the one kept, so a spin costs
+// no lookups; a rebound name is seen at the next call.
 Ref current_spin_wheel();
 
 }  // namespace strategy::host

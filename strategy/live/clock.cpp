@@ -1,6 +1,7 @@
 #include "strategy/live/clock.hpp"
 
 #include "frame/namespace.hpp"
+#include "frame/objects.hpp"
 
 namespace strategy::live::clock {
 namespace {
@@ -37,7 +38,7 @@ Ref now() {
 Ref today_as(const char* format) {
     Ref datetime = frame::global(datetime_name);
     Ref today = Ref::take(PyObject_CallMethodNoArgs(datetime.get(), today_name.get()));
-    Ref pattern = Ref::take(PyUnicode_FromString(format));
+    Ref pattern = frame::text(format);
     return Ref::take(PyObject_CallMethodOneArg(today.get(), strftime_name.get(), pattern.get()));
 }
 

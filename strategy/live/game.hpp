@@ -3,9 +3,8 @@
 // Drifting_Lanterns_Strategy and dies with it.
 #pragma once
 
-#include <initializer_list>
-
 #include "frame/handle.hpp"
+#include "frame/objects.hpp"
 #include "strategy/number.hpp"
 
 namespace strategy::live {
@@ -49,25 +48,12 @@ void end_game(Game& game);     // outcome, records, report, the window's final r
 // pauses run no Python code could not be interrupted otherwise.
 inline void let_signals_in() { frame::check(PyErr_CheckSignals()); }
 
-// bool(o), as an `if` takes it.
-inline bool truth(PyObject* o) { return frame::check(PyObject_IsTrue(o)) != 0; }
+using frame::list_of;
+using frame::text;
+using frame::truth;
 
 // `o == text`, with `o` on the left as the play writes it.
-inline bool equals_text(PyObject* o, const char* text) {
-    Ref other = Ref::take(PyUnicode_FromString(text));
-    Ref equal = Ref::take(PyObject_RichCompare(o, other.get(), Py_EQ));
-    return truth(equal.get());
-}
-
-inline Ref text(const char* s) { return Ref::take(PyUnicode_FromString(s)); }
-
-// [items...], a new list holding new references to the items.
-inline Ref list_of(std::initializer_list<PyObject*> items) {
-    Ref list = Ref::take(PyList_New(static_cast<Py_ssize_t>(items.size())));
-    Py_ssize_t i = 0;
-    for (PyObject* item : items) PyList_SET_ITEM(list.get(), i++, Py_NewRef(item));
-    return list;
-}
+inline bool equals_text(PyObject* o, const char* s) { return frame::equals(o, text(s).get()); }
 
 inline void append(PyObject* list, const Num& value) {
     Ref object = value.to_object();

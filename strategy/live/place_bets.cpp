@@ -106,7 +106,7 @@ void record(Game& game) {
 // `count` times with it.
 void place_chips(const Game& game, PyObject* breakdown) {
     const std::span<const Spot> spots = pattern(game);
-    Ref items = Ref::take(PyObject_CallMethod(breakdown, "items", nullptr));
+    Ref items = frame::call_method(breakdown, "items");
     Ref iterator = Ref::take(PyObject_GetIter(items.get()));
     Ref initial_balance = game.initial_balance.to_object();
     while (Ref item = Ref::steal(PyIter_Next(iterator.get()))) {

@@ -8,7 +8,7 @@ namespace strategy::live {
 Ref report_sender() {
     static const frame::Name os_name("os");
     Ref os = frame::global(os_name);
-    Ref value = Ref::take(PyObject_CallMethod(os.get(), "getenv", "s", report_sender_variable));
+    Ref value = frame::call_method(os.get(), "getenv", {text(report_sender_variable).get()});
     if (truth(value.get())) return value;
     return text(default_report_sender);
 }

@@ -1,6 +1,7 @@
 // Game set-up: the option and the mode (from `number` or from the saved form), the
 // start time, the initial state, the table limits, the table wait and the window.
 #include "frame/namespace.hpp"
+#include "strategy/entry.hpp"
 #include "strategy/host/host.hpp"
 #include "strategy/live/clock.hpp"
 #include "strategy/live/game.hpp"
@@ -9,9 +10,9 @@ namespace strategy::live {
 namespace {
 
 using frame::Name;
+using strategy::Function;
 
 const Name os_name("os"), open_name("open");
-const Name read_data_from_file_name("read_data_from_file"), process_data_name("process_data");
 
 Ref item(PyObject* sequence, long index) {
     Ref key = Ref::take(PyLong_FromLong(index));
@@ -34,7 +35,7 @@ Ref form_folder() {
     Ref os = frame::global(os_name);
     Ref path = Ref::take(PyObject_GetAttrString(os.get(), "path"));
     Ref join = Ref::take(PyObject_GetAttrString(path.get(), "join"));
-    Ref appdata = Ref::take(PyObject_CallMethod(os.get(), "getenv", "s", "APPDATA"));
+    Ref appdata = frame::call_method(os.get(), "getenv", {text("APPDATA").get()});
     Ref name = text("Marrowfield_Roulette");
     PyObject* args[] = {appdata.get(), name.get()};
     return Ref::take(PyObject_Vectorcall(join.get(), args, 2, nullptr));
@@ -55,19 +56,13 @@ void empty_file(PyObject* file_path) {
     Ref mode = text("w");
     PyObject* args[] = {file_path, mode.get()};
     Ref file = Ref::take(PyObject_Vectorcall(open.get(), args, 2, nullptr));
-    Ref::take(PyObject_CallMethod(file.get(), "close", nullptr));
+    frame::call_method(file.get(), "close");
 }
 
 // A settings function, called by name as the module's own code calls it.
-Ref call_by_name(const Name& name, PyObject* argument) {
-    Ref function = frame::global(name);
-    return Ref::take(PyObject_CallOneArg(function.get(), argument));
-}
+Ref call_by_name(Function f, PyObject* argument) { return late_bound(f).call({argument}); }
 
-bool is_nothing(PyObject* data) {
-    Ref equal = Ref::take(PyObject_RichCompare(data, Py_None, Py_EQ));
-    return truth(equal.get());
-}
+bool is_nothing(PyObject* data) { return frame::equals(data, Py_None); }
 
 // The option and the mode from the saved form, which the play consumes: read once,
 // emptied, then read again at once until the front end has written a new form.
@@ -75,14 +70,14 @@ Ref settings_from_saved_form() {
     Ref folder = form_folder();
     make_folder(folder.get());
     Ref file_path = join_path(folder.get(), "form_data.txt");
-    Ref data = call_by_name(read_data_from_file_name, file_path.get());
+    Ref data = call_by_name(Function::read_data_from_file, file_path.get());
     empty_file(file_path.get());
     while (is_nothing(data.get())) {
         let_signals_in();
-        data = call_by_name(read_data_from_file_name, file_path.get());
+        data = call_by_name(Function::read_data_from_file, file_path.get());
     }
-    Ref option = item(call_by_name(process_data_name, data.get()).get(), 0);
-    Ref mode = item(call_by_name(process_data_name, data.get()).get(), 1);
+    Ref option = item(call_by_name(Function::process_data, data.get()).get(), 0);
+    Ref mode = item(call_by_name(Function::process_data, data.get()).get(), 1);
     return list_of({option.get(), mode.get()});
 }
 
@@ -123,8 +118,8 @@ void set_up(Game& game) {
     game.balance = game.initial_balance;
     game.initial_balance_1 = game.initial_balance;
     game.bet_amount = game.base_unit.round2();
-    game.spins = Ref::take(PyList_New(0));
-    game.balances = Ref::take(PyList_New(0));
+    game.spins = list_of({});
+    game.balances = list_of({});
     game.spin = Num::of(1);
     game.step = Num::of(1);
     game.left = false;

@@ -1,7 +1,6 @@
 // Drifting_Lanterns_Strategy: one live game through the host, from the set-up through
 // the game loop to the records and the report. Nothing is caught: an error ends the
 // game where it happens and reaches the caller unchanged.
-#include "frame/arguments.hpp"
 #include "strategy/entry.hpp"
 #include "strategy/live/game.hpp"
 
@@ -9,10 +8,7 @@ namespace strategy {
 
 PyObject* Drifting_Lanterns_Strategy(PyObject*, PyObject* args, PyObject* kwargs) {
     return frame::guarded([&] {
-        static const char* const names[] = {"casino", "table", "currency", "base_unit",
-                                            "initial_balance", "goal", "max_loss", "number",
-                                            "to_addr", "version", "liveStats"};
-        const auto a = frame::bind("Drifting_Lanterns_Strategy", names, args, kwargs);
+        const auto a = bind(Function::Drifting_Lanterns_Strategy, args, kwargs);
         live::Game game;
         game.casino = frame::Ref::borrow(a[0]);
         game.table = frame::Ref::borrow(a[1]);
