@@ -250,11 +250,13 @@ Figures solve(const Game& game, std::uint64_t max_states, std::uint64_t expected
     return figures_of(game, flow.ends(), flow.spins(), n);
 }
 
-std::uint64_t count_states(const Game& game, std::uint64_t limit, const Tick& tick) {
-    if (game.end_at(0, 1) != End::none) return 0;
-    check_width(game);
+namespace {
+
+// Visits every state the game can reach from its start once, depth first, calling
+// `on_state` on each; false when more than `limit` states turn up (the walk stops there).
+template <class OnState>
+bool walk_states(const Game& game, std::uint64_t limit, const Tick& tick, StateTable& table, OnState on_state) {
     const StateKey packer(game.lowest());
-    StateTable table;
     std::vector<std::uint32_t> pending;
     bool added = false;
     pending.push_back(table.insert(packer.pack(State{}), added));
@@ -265,20 +267,30 @@ std::uint64_t count_states(const Game& game, std::uint64_t limit, const Tick& ti
             until_tick = tick_every;
             tick(table.size(), limit);
         }
-        const std::uint32_t v = pending.back();
+        const State s = packer.unpack(table.key(pending.back()));
         pending.pop_back();
-        const int count = moves_from(game, packer.unpack(table.key(v)), moves);
+        on_state(s);
+        const int count = moves_from(game, s, moves);
         for (int i = 0; i < count; ++i) {
             const Move& m = moves[static_cast<std::size_t>(i)];
             if (m.end != End::none) continue;
             const std::uint32_t w = table.insert(packer.pack(m.to), added);
             if (added) {
-                if (table.size() > limit) return limit + 1;
+                if (table.size() > limit) return false;
                 pending.push_back(w);
             }
         }
     }
-    return table.size();
+    return true;
+}
+
+}  // namespace
+
+std::uint64_t count_states(const Game& game, std::uint64_t limit, const Tick& tick) {
+    if (game.end_at(0, 1) != End::none) return 0;
+    check_width(game);
+    StateTable table;
+    return walk_states(game, limit, tick, table, [](const State&) {}) ? table.size() : limit + 1;
 }
 
 std::vector<std::pair<std::int64_t, std::int64_t>> step_downs_met(const Game& game, std::uint64_t max_states,
@@ -286,42 +298,18 @@ std::vector<std::pair<std::int64_t, std::int64_t>> step_downs_met(const Game& ga
     std::set<std::pair<std::int64_t, std::int64_t>> met;
     if (game.end_at(0, 1) != End::none) return {};
     check_width(game);
-    const StateKey packer(game.lowest());
     StateTable table;
-    std::vector<std::uint32_t> pending;
-    bool added = false;
-    pending.push_back(table.insert(packer.pack(State{}), added));
-    std::uint32_t until_tick = tick_every;
-    while (!pending.empty()) {
-        if (--until_tick == 0) {
-            until_tick = tick_every;
-            tick(table.size(), max_states);
+    // The wins from step 3 on that leave the balance short of the cycle's start.
+    const auto note_step_downs = [&](const State& s) {
+        if (s.step < 3) return;
+        const std::int64_t after_stake = s.balance - strategy::progression::stake_units(s.step);
+        for (const bool middle : {false, true}) {
+            const std::int64_t shortfall = s.cycle_start - (after_stake + strategy::progression::payout_units(s.step, middle));
+            if (shortfall > 0)
+                met.emplace(shortfall, strategy::progression::step_covering(shortfall * game.unit_cents(), game.unit_cents()));
         }
-        const State s = packer.unpack(table.key(pending.back()));
-        pending.pop_back();
-        // The wins from step 3 on that leave the balance short of the cycle's start.
-        if (s.step >= 3) {
-            const std::int64_t after_stake = s.balance - strategy::progression::stake_units(s.step);
-            for (const bool middle : {false, true}) {
-                const std::int64_t shortfall =
-                    s.cycle_start - (after_stake + strategy::progression::payout_units(s.step, middle));
-                if (shortfall > 0)
-                    met.emplace(shortfall,
-                                strategy::progression::step_covering(shortfall * game.unit_cents(), game.unit_cents()));
-            }
-        }
-        std::array<Move, 3> moves{};
-        const int count = moves_from(game, s, moves);
-        for (int i = 0; i < count; ++i) {
-            const Move& m = moves[static_cast<std::size_t>(i)];
-            if (m.end != End::none) continue;
-            const std::uint32_t w = table.insert(packer.pack(m.to), added);
-            if (added) {
-                if (table.size() > max_states) throw TooManyStates(table.size());
-                pending.push_back(w);
-            }
-        }
-    }
+    };
+    if (!walk_states(game, max_states, tick, table, note_step_downs)) throw TooManyStates(table.size());
     return {met.begin(), met.end()};
 }
 
