@@ -40,6 +40,8 @@ def compiler():
 def build_host(folder: Path) -> Path:
     """The restarting host, built against the interpreter that runs the tests."""
     config = Path(sys.base_prefix) / "bin" / f"python{sys.version_info.major}.{sys.version_info.minor}-config"
+    if not config.exists():
+        pytest.skip(f"no {config.name} to build the embedding host with")
     flags = subprocess.run([str(config), "--cflags", "--ldflags", "--embed"], capture_output=True,
                            text=True, check=True).stdout.split()
     host = folder / "restarting_host"
