@@ -19,10 +19,9 @@ the table limit.
 The side of the layout and the option ("DL FTW" or "DL NO FTW") change no figure on a fair
 single-zero wheel: each half of the layout holds 18 winning numbers, 6 of them in the
 middle column at the higher payout, so a spin wins, and pays, with the same chances
-whichever half the bets are on. The one moment where the live play differs is the start
-of a game: until its first losing spin on a number other than 0 no side is chosen, and a
-bet from step 2 on then covers nothing. Those spins are not modelled; they follow the
-simulated game's rules.
+whichever half the bets are on. Before a game's first losing spin on a number other than
+0 no side is chosen yet; a bet from step 2 on then covers the low side, as the simulated
+game's always does.
 
 The chain is built from the start and split into strongly connected components, which
 are solved one by one in reverse topological order: in Normal mode every component is a
