@@ -68,18 +68,14 @@ std::string too_wide(const std::length_error& e) {
     return std::string(e.what()) + ": choose a larger base unit or a narrower goal and loss limit";
 }
 
-Figures game_odds(nb::handle base_unit, nb::handle initial_balance, nb::handle goal, nb::handle max_loss,
-                   nb::handle mode, nb::handle table_max, nb::handle max_states, nb::handle progress) {
-    const Setting s = setting(base_unit, initial_balance, goal, max_loss, mode, table_max);
-    const std::uint64_t cap = cap_of(max_states);
-    if (!progress.is_none() && !PyCallable_Check(progress.ptr()))
-        throw nb::type_error("progress must be a callable progress(done, total) or None");
+// Runs `work` with a tick that reports to `progress` (None: only Ctrl-C is let in), turning
+// a chain past the cap or too wide for its key into a ValueError that says what to change.
+template <class Work>
+auto within_limits(std::uint64_t cap, nb::handle progress, Work work) {
     Reporter reporter(progress);
     const Tick tick = [&reporter](std::uint64_t done, std::uint64_t total) { reporter(done, total); };
     try {
-        const std::uint64_t expected = estimate_states(s, tick, quick);
-        if (expected > cap) throw nb::value_error(too_many(expected, cap, true).c_str());
-        return solve(Game(s, s.base_unit.cents), cap, expected, tick);
+        return work(tick);
     } catch (const TooManyStates& e) {
         throw nb::value_error(too_many(e.found(), cap, false).c_str());
     } catch (const std::length_error& e) {
@@ -87,15 +83,24 @@ Figures game_odds(nb::handle base_unit, nb::handle initial_balance, nb::handle g
     }
 }
 
+Figures game_odds(nb::handle base_unit, nb::handle initial_balance, nb::handle goal, nb::handle max_loss,
+                   nb::handle mode, nb::handle table_max, nb::handle max_states, nb::handle progress) {
+    const Setting s = setting(base_unit, initial_balance, goal, max_loss, mode, table_max);
+    const std::uint64_t cap = cap_of(max_states);
+    if (!progress.is_none() && !PyCallable_Check(progress.ptr()))
+        throw nb::type_error("progress must be a callable progress(done, total) or None");
+    return within_limits(cap, progress, [&](const Tick& tick) {
+        const std::uint64_t expected = estimate_states(s, tick, quick);
+        if (expected > cap) throw nb::value_error(too_many(expected, cap, true).c_str());
+        return solve(Game(s, s.base_unit.cents), cap, expected, tick);
+    });
+}
+
 std::uint64_t estimate(nb::handle base_unit, nb::handle initial_balance, nb::handle goal, nb::handle max_loss,
                        nb::handle mode, nb::handle table_max) {
     const Setting s = setting(base_unit, initial_balance, goal, max_loss, mode, table_max);
-    Reporter reporter{nb::none()};
-    try {
-        return estimate_states(s, [&reporter](std::uint64_t done, std::uint64_t total) { reporter(done, total); }, careful);
-    } catch (const std::length_error& e) {
-        throw nb::value_error(too_wide(e).c_str());
-    }
+    return within_limits(default_max_states, nb::none(),
+                         [&](const Tick& tick) { return estimate_states(s, tick, careful); });
 }
 
 std::vector<std::pair<double, std::int64_t>> step_downs(nb::handle base_unit, nb::handle initial_balance,
@@ -103,21 +108,14 @@ std::vector<std::pair<double, std::int64_t>> step_downs(nb::handle base_unit, nb
                                                          nb::handle max_states) {
     const Setting s = setting(base_unit, initial_balance, goal, max_loss, nb::str("Conservative"), table_max);
     const std::uint64_t cap = cap_of(max_states);
-    Reporter reporter{nb::none()};
-    const Tick tick = [&reporter](std::uint64_t done, std::uint64_t total) { reporter(done, total); };
-    try {
-        const Game game(s, s.base_unit.cents);
-        const auto met = step_downs_met(game, cap, tick);
+    return within_limits(cap, nb::none(), [&](const Tick& tick) {
+        const auto met = step_downs_met(Game(s, s.base_unit.cents), cap, tick);
         std::vector<std::pair<double, std::int64_t>> out;
         out.reserve(met.size());
         for (const auto& [units, step] : met)
             out.emplace_back(static_cast<double>(units * s.base_unit.cents) / 100.0, step);
         return out;
-    } catch (const TooManyStates& e) {
-        throw nb::value_error(too_many(e.found(), cap, false).c_str());
-    } catch (const std::length_error& e) {
-        throw nb::value_error(too_wide(e).c_str());
-    }
+    });
 }
 
 }  // namespace
