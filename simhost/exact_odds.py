@@ -11,7 +11,7 @@ from types import ModuleType
 from typing import Any, Iterable, Sequence, TextIO
 
 from .catalog import Catalog, Timing
-from .money import show, whole_cents
+from .money import not_whole_cents, show
 from .progress import Bar
 from .table import ROUND_LIMIT
 
@@ -51,9 +51,9 @@ class Setting:
         """Refuses, in the user's words, amounts a table cannot deal in."""
         for name, value in (("base unit", self.base_unit), ("balance", self.balance),
                             ("goal", self.goal), ("loss limit", self.max_loss)):
-            if not whole_cents(value):
-                raise BadSetting(f"the table deals in whole cents: the {name} {value} has more than "
-                                 f"2 decimal places")
+            problem = not_whole_cents(name, value)
+            if problem is not None:
+                raise BadSetting(problem)
 
     def with_mode(self, mode: str) -> "Setting":
         return replace(self, mode=mode)

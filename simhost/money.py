@@ -36,6 +36,13 @@ def whole_cents(value: object) -> bool:
     return exact(value) % Decimal("0.01") == 0
 
 
+def not_whole_cents(name: str, value: object) -> str | None:
+    """Why the table cannot deal in the amount called `name`, or None when it can."""
+    if whole_cents(value):
+        return None
+    return f"the table deals in whole cents: the {name} {value} has more than 2 decimal places"
+
+
 def parse_amount(text: str) -> int | float:
     """An amount as the user types it: '5' gives the int 5, '2.5' the float 2.5.
 

@@ -8,7 +8,7 @@ import math
 from pathlib import Path
 from typing import Callable, NoReturn
 
-from ..money import parse_amount, show, whole_cents
+from ..money import not_whole_cents, parse_amount, show
 from ..outbox import check_address
 from .requests import (DEFAULT_SPEED, DEFAULT_TO, DEMO_SPEED, MODES, OPTIONS, Amounts, DemoRequest,
                        EstimateRequest, ExploreRequest, FrontendRequest, GridAxis, HostSetting, Money,
@@ -120,12 +120,6 @@ def checked(parser: argparse.ArgumentParser, request: object, amounts: Amounts,
     return request
 
 
-def cents(name: str, value: Money) -> str | None:
-    if whole_cents(value):
-        return None
-    return f"the table deals in whole cents: the {name} {value} has more than 2 decimal places"
-
-
 # -- option groups ---------------------------------------------------------------------------
 
 
@@ -223,7 +217,7 @@ def play_arguments(parser: argparse.ArgumentParser) -> Build:
             option=args.option, mode=args.mode, form=args.form, speed=args.speed, live=args.live,
             to=args.to, from_addr=args.from_addr, plugin_output=args.plugin_output,
             host=host_of(args))
-        problem = cents("base unit", args.base_unit) or cents("balance", args.balance)
+        problem = not_whole_cents("base unit", args.base_unit) or not_whole_cents("balance", args.balance)
         if problem is not None:
             parser.error(problem)
         return checked(parser, request, request.amounts, request.base_unit)
