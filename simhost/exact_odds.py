@@ -6,6 +6,7 @@ the terminal while a long solve runs.
 """
 from __future__ import annotations
 
+import os
 from dataclasses import dataclass, replace
 from types import ModuleType
 from typing import Any, Iterable, Sequence, TextIO
@@ -76,12 +77,21 @@ def seconds_per_spin(timing: Timing) -> float:
     return timing.bet_seconds + timing.spin_seconds
 
 
+def bar_delay() -> float:
+    """Seconds a solve runs before its bar is drawn: 1, or SIMHOST_BAR_DELAY when set."""
+    try:
+        return max(0.0, float(os.environ.get("SIMHOST_BAR_DELAY", "1")))
+    except ValueError:
+        return 1.0
+
+
 def solve(setting: Setting, *, out: TextIO | None = None, label: str = "") -> Any:
-    """The engine's figures for one setting. A solve that takes more than a second shows a
-    bar on `out` when it is a terminal; Ctrl-C stops it with KeyboardInterrupt."""
+    """The engine's figures for one setting. A solve that takes more than a second (see
+    bar_delay) shows a bar on `out` when it is a terminal; Ctrl-C stops it with
+    KeyboardInterrupt."""
     odds = engine()
     setting.check()
-    bar = Bar(out, label or f"solving {setting.mode}", delay=1.0) if out is not None else None
+    bar = Bar(out, label or f"solving {setting.mode}", delay=bar_delay()) if out is not None else None
     try:
         return odds.game_odds(setting.base_unit, setting.balance, setting.goal, setting.max_loss,
                               mode=setting.mode, table_max=setting.table_max, progress=bar)

@@ -216,7 +216,8 @@ def on_terminal(args, cwd, *, interrupt_on=None, timeout=120):
     """Runs the command line with its output on a pseudo-terminal; with `interrupt_on`, sends
     it SIGINT once that text has appeared. Returns (status, terminal output, stderr)."""
     master, slave = pty.openpty()
-    env = dict(os.environ, PYTHONPATH=str(ROOT))
+    # The bar is drawn from the start, however fast this machine solves the game.
+    env = dict(os.environ, PYTHONPATH=str(ROOT), SIMHOST_BAR_DELAY="0")
     env.pop("SIMHOST_TRACEBACK", None)
     child = subprocess.Popen([sys.executable, "-m", "simhost", *args], cwd=cwd, env=env,
                              stdin=slave, stdout=slave, stderr=subprocess.PIPE)
