@@ -9,7 +9,7 @@ settings and two spin sources this prints, measured side by side in one run:
     there several times what it costs between calls of a C-level source;
   - ours: the estimate;
   - peer: the plain Python rendering of the same simulation and estimate that the tests
-    use as their oracle (tests/reference).
+    use as their oracle (reference/).
 It first checks that ours and the peer give the same percentage from the same number of
 spins, then prints the ratios, and finally the memory over 50 estimates.
 
@@ -37,8 +37,8 @@ import time
 import Drifting_Lanterns as dl
 import Percentages
 
-# The plain Python renderings of the system live with the tests.
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "tests"))
+# The plain Python renderings of the system, which the tests use as their oracles too.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir))
 from reference import simulation  # noqa: E402
 
 SETTINGS = [  # base unit, initial balance, goal, loss limit

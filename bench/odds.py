@@ -1,6 +1,6 @@
 """Benchmark of the exact-odds engine (drifting_lanterns_odds) against a plain Python
 rendering of the same chain (dicts of states and one global sparse LU of SciPy, in
-tests/reference/odds_chain.py).
+reference/odds_chain.py).
 
 Each side of each case runs in a child process of its own, one after the other, and
 reports its time (the computation only) and its peak memory (the child's maximum resident
@@ -27,7 +27,7 @@ import sys
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "tests"))
+sys.path.insert(0, os.path.join(HERE, ".."))
 
 CASES = [  # base unit, initial balance, goal, loss limit
     (1, 100, 10, 50),

@@ -14,8 +14,9 @@ __all__ = ["Catalog", "Clock", "HOST_MODULES", "Host", "attach", "current", "ins
 # Where each public name lives. They are imported at first use, so that a light submodule
 # (the host protocol, which the tests' stand-ins read) loads without the table, its
 # decimals and its charts.
-_HOMES = {"Catalog": ".catalog", "Clock": ".clock", "HOST_MODULES": ".session", "Host": ".session",
-          "attach": ".session", "current": ".session", "install": ".session"}
+_HOMES = {"Catalog": ".table.catalog", "Clock": ".table.clock", "HOST_MODULES": ".host.session",
+          "Host": ".host.session", "attach": ".host.session", "current": ".host.session",
+          "install": ".host.session"}
 
 
 def __getattr__(name: str) -> Any:

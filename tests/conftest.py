@@ -4,8 +4,11 @@ import sys
 import pytest
 
 FAKES = os.path.join(os.path.dirname(__file__), "fakes")
-if FAKES not in sys.path:
-    sys.path.insert(0, FAKES)
+# The project's root: the plain Python renderings (`reference`), which the benchmarks use too.
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+for folder in (ROOT, FAKES):
+    if folder not in sys.path:
+        sys.path.insert(0, folder)
 
 import fakehost  # noqa: E402
 

@@ -15,7 +15,7 @@ import sys
 import types
 
 from hypothesis import strategies as st
-from simhost import protocol
+from simhost.host import protocol
 
 
 def module_functions(module):

@@ -53,7 +53,7 @@ def test_setup_says_each_stage_and_skips_an_unchanged_reinstall(project):
     assert module.stat().st_mtime_ns == built
 
     # A changed source is installed again.
-    with open(project / "simhost" / "wheel.py", "a") as f:
+    with open(project / "simhost" / "table" / "wheel.py", "a") as f:
         f.write("# changed\n")
     _, stages = dev(project, "main", "--help")
     assert any(s.startswith("dev: building both modules") for s in stages)

@@ -1,4 +1,4 @@
-"""The host protocol (simhost.protocol) is the one description of the host's operations: the
+"""The host protocol (simhost.host.protocol) is the one description of the host's operations: the
 simulated host's modules implement exactly it, the recording stand-ins are made from it, and
 the plug-in calls nothing else."""
 import contextlib
@@ -8,7 +8,7 @@ import io
 
 import fakehost
 import pytest
-from simhost import protocol
+from simhost.host import protocol
 
 from oddities import FakeTime, bound
 
@@ -33,7 +33,7 @@ def own_members(module):
             and getattr(value, "__module__", None) == module.__name__}
 
 
-HOSTS = {"simulated host": "simhost.{}", "recording stand-ins": "{}"}
+HOSTS = {"simulated host": "simhost.host.{}", "recording stand-ins": "{}"}
 
 
 @pytest.mark.parametrize("module", protocol.MODULES)

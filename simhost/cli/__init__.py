@@ -1,16 +1,10 @@
-"""The command line of the simulated host: python -m simhost COMMAND [options].
-
-In layers, each its own module:
-
-- `requests`: what the user asked for, one typed request per command;
-- `arguments`: the parser; per command a function that adds its options and returns how to
-  build its request from the parsed arguments;
-- `running`: per command a function that runs its request (and the steps the tour shares);
-- `printing`: every line shown to the user.
-
-A new command is a request in `requests`, a parser function in `arguments`, a run function
-in `running` and a row in `COMMANDS` below.
-"""
+"""The command line of the simulated host: python -m simhost COMMAND [options]."""
+# Each command is one module of `commands` (its request, its options, its run function);
+# `COMMANDS` below is their table. What several commands share has a module of its own: the
+# one check of the user's input (`check`), the argument types and option groups
+# (`arguments`), the shared parts of requests (`requests`), the session a command runs in
+# (`session`), the console's lines (`printing`) and the progress bars (`progress`).
+# A new command is a module in `commands` and a row in `COMMANDS`.
 from __future__ import annotations
 
 import argparse
@@ -18,66 +12,22 @@ import os
 import sys
 import traceback
 from importlib import metadata
-from dataclasses import dataclass
-from typing import Any, Callable, Sequence
+from types import ModuleType
+from typing import Any, Sequence
 
-from .. import frontend
-from ..exact_odds import BadSetting, EngineMissing
-from . import arguments, running
+from ..odds import BadSetting, EngineMissing
+from . import arguments
+from .commands import demo, estimate, explore, frontend, odds, optimal, play
 from .printing import Console
-from .running import Refused, UserError
+from .session import Refused, UserError
 
 PROG = "python -m simhost"  # the name when run as a module
 DISTRIBUTION = "drifting-lanterns"
 
 
-@dataclass(frozen=True)
-class Command:
-    help: str
-    description: str
-    parser: Callable[[argparse.ArgumentParser], arguments.Build]
-    run: Callable[[Any, Console], int]
-
-
-COMMANDS: dict[str, Command] = {
-    "estimate": Command(
-        "chance of reaching the goal, from 10000 simulated games",
-        "Estimates the chance of reaching the goal before the loss limit stops play, from 10000 "
-        "simulated games, with its 95% confidence interval.",
-        arguments.estimate_arguments, running.run_estimate),
-    "optimal": Command(
-        "the best base unit among the table's candidates",
-        "Estimates every candidate base unit the host offers for the casino, table and currency, "
-        "and names the one most likely to reach the goal.",
-        arguments.optimal_arguments, running.run_optimal),
-    "play": Command(
-        "one live game on the simulated table",
-        "Plays one game on the simulated table, accelerated unless --real-time is given, and "
-        "shows the outcome, the chart, the record and the report.",
-        arguments.play_arguments, running.run_play),
-    "frontend": Command(
-        "install the strategy into the sample front end and serve it",
-        "Copies the sample front end into a folder, runs the installer against it and serves it "
-        "on 127.0.0.1. Submitting the strategy form saves it where 'play --form' reads it.",
-        arguments.frontend_arguments, running.run_frontend),
-    "demo": Command(
-        "estimate, optimal base unit and one accelerated game",
-        "The tour: an estimate, the optimal base unit and one accelerated game with that base "
-        "unit, with the chart, the record and the report.",
-        arguments.demo_arguments, running.run_demo),
-    "odds": Command(
-        "the exact chance, cost and length of a game",
-        "Computes a game's exact figures, not sampled: the chance of reaching the goal and of each "
-        "other end, the expected result, the expected number of spins and the time they take at "
-        "the table.",
-        arguments.odds_arguments, running.run_odds),
-    "explore": Command(
-        "exact odds over a grid of goals and loss limits",
-        "Computes the exact chance of reaching the goal and the expected result for every goal "
-        "and loss limit of a grid, names the best cells and draws both as heatmaps. Without "
-        "bounds the grid is sized to the balance.",
-        arguments.explore_arguments, running.run_explore),
-}
+COMMANDS: dict[str, ModuleType] = {command.NAME: command for command in (
+    estimate, optimal, play, frontend, demo, odds, explore,
+)}
 
 
 def version() -> str:
@@ -103,8 +53,8 @@ def build_parser(prog: str = PROG) -> tuple[argparse.ArgumentParser, dict[str, a
     subparsers = parser.add_subparsers(dest="command", metavar="COMMAND", required=True)
     builders = {}
     for name, command in COMMANDS.items():
-        builders[name] = command.parser(
-            subparsers.add_parser(name, help=command.help, description=command.description))
+        builders[name] = command.arguments(
+            subparsers.add_parser(name, help=command.HELP, description=command.DESCRIPTION))
     return parser, builders
 
 
@@ -127,7 +77,7 @@ def main(argv: Sequence[str] | None = None, prog: str | None = None) -> int:
     except (BadSetting, Refused) as e:  # bad input found once the amounts or the catalog are read
         console.error(name, str(e))
         return 2
-    except (UserError, EngineMissing, frontend.FrontendError) as e:
+    except (UserError, EngineMissing) as e:
         console.error(name, str(e))
         return 1
     except Exception as e:  # an error of the plug-in or the host: one line, details on request

@@ -6,12 +6,13 @@ import contextlib
 import math
 import sys
 from pathlib import Path
-from typing import Iterator, Sequence, TextIO
+from typing import Any, Iterator, Sequence, TextIO
 
-from ..money import show
-from ..progress import GAMES_PER_ESTIMATE, Progress, describe
-from ..session import GameRecord
-from .requests import STRATEGY, Amounts, Money, Place, PlayRequest
+from ..host import GameRecord
+from ..odds import GAMES_PER_ESTIMATE
+from ..table import STRATEGY, Money, show
+from .progress import Progress, describe
+from .requests import Amounts, Place
 
 
 def clock_text(speed: float) -> str:
@@ -73,7 +74,7 @@ class Console:
         self.line(f"Waiting for the strategy form to be submitted (it is saved to {saved}); "
                   f"serve the front end with: {self.prog} frontend")
 
-    def playing(self, request: PlayRequest) -> None:
+    def playing(self, request: Any) -> None:
         choice = ("option and mode from the saved form" if request.form
                   else f"option {request.option}, mode {request.mode}")
         place, amounts = request.place, request.amounts

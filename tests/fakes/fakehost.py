@@ -1,5 +1,5 @@
 """The shared log and script behind the fake host modules Rotaplay, Live_Graph and Percentages,
-whose operations `stand_ins` makes from the host protocol (simhost.protocol): each has the
+whose operations `stand_ins` makes from the host protocol (simhost.host.protocol): each has the
 operation's parameters, so a call the host would refuse fails here too.
 
 Every call is appended to `log` as (name, args, kwargs), with list arguments copied as they
@@ -17,7 +17,7 @@ that raises `Exhausted` (logged first), which bounds games whose answers never e
 """
 import random
 
-from simhost import protocol
+from simhost.host import protocol
 
 log = []
 script = {}

@@ -4,8 +4,7 @@ import math
 import pytest
 
 from simhost import Catalog, Clock, Host
-from simhost.table import Table
-from simhost.wheel import Wheel
+from simhost.table import Table, Wheel
 
 
 class ScriptedWheel:

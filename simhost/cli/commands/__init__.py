@@ -1,0 +1,2 @@
+"""The commands, one module each: its request, its options, its run function and the steps
+the tour shares."""

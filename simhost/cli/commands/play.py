@@ -1,0 +1,177 @@
+"""play: one live game on the simulated table."""
+from __future__ import annotations
+
+import argparse
+import contextlib
+import json
+import time
+from dataclasses import dataclass, replace
+from pathlib import Path
+from typing import Any, Callable, TextIO, cast
+
+from ...host import PluginLines, StatusTerminal, attach
+from ...table import MODES, OPTIONS, GameTerms, Money, Table, not_whole_cents, show
+from ..arguments import Build, address, amounts, base_unit_option, checked, host_setting, place, speed
+from ..printing import Console
+from ..requests import Amounts, HostSetting, Place
+from ..session import Refused, Session, UserError, environment, form_path, host_writes_to, observed, open_session
+from .optimal import check_place
+
+NAME = "play"
+HELP = "one live game on the simulated table"
+DESCRIPTION = ("Plays one game on the simulated table, accelerated unless --real-time is given, and "
+               "shows the outcome, the chart, the record and the report.")
+
+# The environment variable from which the plug-in takes the sender of its reports.
+FROM_ADDR_VARIABLE = "DRIFTING_LANTERNS_FROM_ADDR"
+DEFAULT_TO = "player@simhost.localhost"
+DEFAULT_SPEED = 500.0
+
+
+@dataclass(frozen=True)
+class Request:
+    place: Place = Place()
+    amounts: Amounts = Amounts()
+    base_unit: Money = 1
+    option: str = OPTIONS[0]
+    mode: str = MODES[0]
+    form: bool = False  # take the option and the mode from the saved form instead
+    speed: float = DEFAULT_SPEED
+    live: bool = True
+    to: str = DEFAULT_TO
+    from_addr: str | None = None
+    plugin_output: bool = False  # show the plug-in's lines during the game, labelled
+    host: HostSetting = HostSetting()
+
+
+def arguments(parser: argparse.ArgumentParser) -> Build:
+    place_of = place(parser)
+    base_unit_option(parser, Request.base_unit)
+    amounts_of = amounts(parser)
+    parser.add_argument("--option", choices=OPTIONS, default=Request.option,
+                        help=f"side rule from the third step on (default: '{Request.option}')")
+    parser.add_argument("--mode", choices=MODES, default=Request.mode,
+                        help=f"betting mode (default: {Request.mode})")
+    clock = parser.add_mutually_exclusive_group()
+    clock.add_argument("--speed", type=speed, default=DEFAULT_SPEED, metavar="FACTOR",
+                       help=f"run the table's clock this many times faster than real time, "
+                            f"or 'max' (default: {DEFAULT_SPEED:g})")
+    clock.add_argument("--real-time", dest="speed", action="store_const", const=1.0,
+                       help="run the table in real time")
+    parser.add_argument("--no-live", dest="live", action="store_false",
+                        help="no live status line and no chart")
+    parser.add_argument("--to", type=address("recipient"), default=DEFAULT_TO, metavar="ADDRESS",
+                        help=f"recipient of the game's report (default: {DEFAULT_TO})")
+    parser.add_argument("--from", dest="from_addr", type=address("sender"), metavar="ADDRESS",
+                        help=f"sender of the reports (default: ${FROM_ADDR_VARIABLE}, else the plug-in's own)")
+    parser.add_argument("--form", action="store_true",
+                        help="take the option and the mode from the form saved by the front end "
+                             "(waits for one to be submitted) instead of --option and --mode")
+    parser.add_argument("--plugin-output", action="store_true",
+                        help="show the plug-in's own lines during the game, labelled [plug-in] "
+                             "(they are kept in the game's log in any case)")
+    host_of = host_setting(parser)
+
+    def build(args: argparse.Namespace) -> object:
+        request = Request(
+            place=place_of(args), amounts=amounts_of(args), base_unit=args.base_unit,
+            option=args.option, mode=args.mode, form=args.form, speed=args.speed, live=args.live,
+            to=args.to, from_addr=args.from_addr, plugin_output=args.plugin_output,
+            host=host_of(args))
+        problem = not_whole_cents("base unit", args.base_unit) or not_whole_cents("balance", args.balance)
+        if problem is not None:
+            parser.error(problem)
+        return checked(parser, request, request.amounts, request.base_unit)
+    return build
+
+
+def check_game(session: Session, request: Request) -> None:
+    """Refuses, before the game starts, a base unit the table's chips cannot make."""
+    place = request.place
+    check_place(session, place)
+    try:
+        session.host.find_best_combination(place.casino, place.table, place.currency,
+                                   round(request.base_unit, 2), None)
+    except ValueError as e:
+        raise Refused(f"base unit {show(request.base_unit)} {place.currency}: {e}") from None
+
+
+def check_saved_form(saved: Path) -> None:
+    """A saved form the plug-in could not read is refused now, naming the file."""
+    try:
+        text = saved.read_text(encoding="utf-8") if saved.exists() else ""
+        if text.strip():
+            json.loads(text)
+    except (OSError, ValueError) as e:
+        raise Refused(f"the saved form {saved} cannot be read as JSON ({e}); submit the form "
+                      f"again or empty the file") from None
+
+
+def form_watch(table: Table, console: Console, saved: Path) -> Callable[[Callable[..., Any]], Callable[..., Any]]:
+    """Wraps the plug-in's `process_data`: the option and the mode it read from the saved
+    form go onto the table's terms and are shown once."""
+    def wrap(original: Callable[..., Any]) -> Callable[..., Any]:
+        def process_data(*a: Any, **k: Any) -> Any:
+            pair = original(*a, **k)
+            terms = table.terms
+            try:
+                option, mode = str(pair[0]), str(pair[1])
+            except (TypeError, IndexError, KeyError):
+                return pair
+            if terms is not None and (terms.option, terms.mode) != (option, mode):
+                table.terms = replace(terms, option=option, mode=mode)
+                console.form_read(option, mode, saved)
+            return pair
+        return process_data
+    return wrap
+
+
+def play(session: Session, request: Request) -> bool:
+    """Plays one game; True when the table's ledger agrees with the plug-in's balance."""
+    plugin, host, console = session.plugin, session.host, session.console
+    place, amounts = request.place, request.amounts
+    check_game(session, request)
+    saved = form_path()
+    if request.form:
+        check_saved_form(saved)
+    terms = GameTerms(request.base_unit, amounts.balance, amounts.goal, amounts.max_loss,
+                      None if request.form else request.option, None if request.form else request.mode)
+    table = host.open_table(place.casino, place.table, place.currency, amounts.balance, terms)
+    number: Any = [request.option, request.mode]
+    if request.form:
+        number = 0
+        if not saved.exists() or saved.stat().st_size == 0:
+            saved.parent.mkdir(parents=True, exist_ok=True)
+            saved.touch()
+            console.waiting_for_form(saved)
+    console.playing(request)
+    started = time.monotonic()
+    # The host's own lines (and the live status line) go to the terminal; what the plug-in
+    # prints is kept for the game's log, and shown labelled when asked.
+    terminal = cast(TextIO, StatusTerminal(console.out)) if console.out.isatty() else console.out
+    plugin_lines = PluginLines(terminal if request.plugin_output else None)
+    sender = {FROM_ADDR_VARIABLE: request.from_addr} if request.from_addr else {}
+    watch = observed(plugin, "process_data", form_watch(table, console, saved)) if request.form \
+        else contextlib.nullcontext()
+    try:
+        with environment(**sender), console.writing_to(terminal), host_writes_to(host, terminal), \
+                contextlib.redirect_stdout(plugin_lines), attach(plugin, host), watch:
+            plugin.Drifting_Lanterns_Strategy(
+                place.casino, place.table, place.currency, request.base_unit, amounts.balance,
+                amounts.goal, amounts.max_loss, number, request.to, "simhost", request.live)
+    except json.JSONDecodeError as e:
+        raise UserError(f"the saved form {saved} cannot be read as JSON ({e})") from None
+    finally:
+        plugin_lines.finish()
+    if not host.games:
+        raise UserError("the game ended without saving its record")
+    game = host.games[-1]
+    log = host.save_log(game, plugin_lines.lines)
+    console.game(game, time.monotonic() - started, host.records.path, log, len(plugin_lines.lines))
+    return game.ledger is None or game.ledger.agrees
+
+
+
+def run(request: Request, console: Console) -> int:
+    with open_session(request.host, console, speed=request.speed) as session:
+        return 0 if play(session, request) else 1

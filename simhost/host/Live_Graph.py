@@ -1,0 +1,24 @@
+"""The simulated host's statistics window module, imported by the plug-in as `Live_Graph`."""
+from . import live_chart
+from .session import current
+
+
+class LiveGraph(live_chart.LiveGraph):
+    """A window of the running simulated host: its status goes to the host's output, its
+    chart into the host's chart folder and onto the record of the game just saved."""
+
+    def __init__(self, title, strategy, icon, initial_balance):
+        self._host = current()
+        super().__init__(title, strategy, icon, initial_balance,
+                         charts=self._host.charts_dir, out=self._host.stream)
+        self._host.graphs.append(self)
+
+    def run(self):
+        game = self._host.games[-1] if self._host.games else None
+        if game is not None and game.terms is not None:
+            self.goal_line, self.floor_line = game.terms.target, game.terms.floor
+        if game is not None and game.ending is not None:
+            self.end_label = game.ending.short
+        super().run()
+        if self._host.games:
+            self._host.games[-1].chart = self.chart

@@ -1,0 +1,158 @@
+"""The live statistics window: a status line while the game runs, a PNG chart at its end.
+
+`update_graph` receives the plug-in's lists of spins and balances as they stand, and the
+stake of the coming spin; `keep_alive` shows the newest point on one terminal line (only
+when the output is a terminal, so logs and pipes stay clean); `run` draws the balance per
+spin with matplotlib's Agg renderer into the chart folder and returns when the file is
+written.
+
+While a game runs, the plug-in prints lines of its own. Written through a
+`StatusTerminal`, they scroll above the status line instead of running into it.
+"""
+from __future__ import annotations
+
+import datetime as _datetime
+from pathlib import Path
+import sys
+from typing import Any, TextIO
+
+from ..table import show
+
+
+class StatusTerminal:
+    """A terminal stream with a status line at the bottom: text written through it appears
+    above the status line, which is drawn again after each finished line."""
+
+    CLEAR = "\r\x1b[2K"
+
+    def __init__(self, terminal: TextIO) -> None:
+        self.terminal = terminal
+        self.status = ""
+        self.drawn = False
+
+    def show_status(self, text: str) -> None:
+        self.status = text
+        self._draw()
+
+    def end_status(self) -> None:
+        if self.drawn:
+            self.terminal.write("\n")
+            self.terminal.flush()
+        self.status, self.drawn = "", False
+
+    def _draw(self) -> None:
+        self.terminal.write(self.CLEAR + self.status)
+        self.terminal.flush()
+        self.drawn = True
+
+    def write(self, text: str) -> int:
+        if self.drawn and text:
+            self.terminal.write(self.CLEAR)
+            self.drawn = False
+        self.terminal.write(text)
+        if self.status and text.endswith("\n"):
+            self._draw()
+        return len(text)
+
+    def flush(self) -> None:
+        self.terminal.flush()
+
+    def isatty(self) -> bool:
+        return True
+
+    def __getattr__(self, name: str) -> Any:
+        return getattr(self.terminal, name)
+
+
+class LiveGraph:
+    def __init__(self, title: object, strategy: object, icon: object, initial_balance: object,
+                 *, charts: Path, out: TextIO | None = None) -> None:
+        self.title = str(title)
+        self.strategy = str(strategy)
+        self.icon = icon  # a window icon: there is no window to put it on
+        self.initial_balance = initial_balance
+        self.charts = Path(charts)
+        self._out = out  # None: sys.stdout as it is at each use
+        self.spins: list[Any] = []
+        self.balances: list[Any] = []
+        self.stake: Any = 0
+        self.updates = 0
+        self.chart: Path | None = None
+        self._status_shown = False
+        # Drawn beside the starting balance when the host knows them: the balance the goal
+        # stands for, the loss-limit floor, and why the game ended, at its last point.
+        self.goal_line: object | None = None
+        self.floor_line: object | None = None
+        self.end_label: str | None = None
+
+    @property
+    def out(self) -> TextIO:
+        return self._out if self._out is not None else sys.stdout
+
+    def update_graph(self, strategy: object, spins: object, balances: object, stake: object) -> None:
+        self.strategy = str(strategy)
+        self.spins = list(spins)  # type: ignore[call-overload]
+        self.balances = list(balances)  # type: ignore[call-overload]
+        self.stake = stake
+        self.updates += 1
+
+    def status(self) -> str:
+        spin = self.spins[-1] if self.spins else 0
+        balance = self.balances[-1] if self.balances else self.initial_balance
+        return (f"{self.title} | {self.strategy} | spin {spin} | balance {show(balance)} "
+                f"| stake {show(self.stake)}")
+
+    def keep_alive(self) -> None:
+        out = self.out
+        if isinstance(out, StatusTerminal):
+            out.show_status(self.status())
+        elif out.isatty():
+            out.write(StatusTerminal.CLEAR + self.status())
+            out.flush()
+            self._status_shown = True
+
+    def run(self) -> None:
+        out = self.out
+        if isinstance(out, StatusTerminal):
+            out.end_status()
+        elif self._status_shown:
+            out.write("\n")
+            out.flush()
+        self.chart = self.draw()
+
+    def draw(self) -> Path:
+        from matplotlib.backends.backend_agg import FigureCanvasAgg
+        from matplotlib.figure import Figure
+
+        figure = Figure(figsize=(8, 4.5), dpi=100)
+        FigureCanvasAgg(figure)
+        axes = figure.add_subplot()
+        points = [(s, float(b)) for s, b in zip(self.spins, self.balances)]
+        if points:
+            axes.plot([p[0] for p in points], [p[1] for p in points], marker=".", linewidth=1.5,
+                      color="tab:blue", label="balance")
+        axes.axhline(float(self.initial_balance), color="grey", linestyle="--", linewidth=1,  # type: ignore[arg-type]
+                     label=f"starting balance {show(self.initial_balance)}")
+        if self.goal_line is not None:
+            axes.axhline(float(self.goal_line), color="tab:green", linestyle="--", linewidth=1,  # type: ignore[arg-type]
+                         label=f"goal {show(self.goal_line)}")
+        if self.floor_line is not None:
+            axes.axhline(float(self.floor_line), color="tab:red", linestyle="--", linewidth=1,  # type: ignore[arg-type]
+                         label=f"loss-limit floor {show(self.floor_line)}")
+        if self.end_label and points:
+            end_spin, end_balance = points[-1]
+            axes.plot([end_spin], [end_balance], marker="o", markersize=8, color="black",
+                      linestyle="none", label="end of the game")
+            axes.annotate(self.end_label, (end_spin, end_balance), textcoords="offset points",
+                          xytext=(-8, 10), ha="right", fontsize=9)
+        axes.set_title(f"{self.title}: {self.strategy}")
+        axes.set_xlabel("spin")
+        axes.set_ylabel("balance")
+        axes.grid(True, alpha=0.3)
+        axes.legend(loc="best")
+        figure.tight_layout()
+        self.charts.mkdir(parents=True, exist_ok=True)
+        stamp = _datetime.datetime.now().strftime("%Y%m%d-%H%M%S-%f")
+        path = self.charts / f"balance-{stamp}.png"
+        figure.savefig(path)
+        return path

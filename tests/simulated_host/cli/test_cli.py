@@ -1,0 +1,286 @@
+"""The command line, run as a user runs it: python -m simhost COMMAND."""
+import json
+import math
+import os
+import re
+import sqlite3
+import subprocess
+import sys
+from pathlib import Path
+
+import pytest
+
+from simhost.cli import parse
+from simhost.cli.commands import demo, estimate, frontend, optimal, play
+from simhost.cli.requests import Amounts, HostSetting, Place
+from simhost.cli.session import environment
+
+ROOT = Path(__file__).resolve().parents[3]
+COMMANDS = ["estimate", "optimal", "play", "frontend", "demo"]
+
+
+def simhost(*args, cwd, env=None, timeout=120):
+    environment = dict(os.environ, PYTHONPATH=str(ROOT), **(env or {}))
+    environment.pop("SIMHOST_TRACEBACK", None)
+    return subprocess.run([sys.executable, "-m", "simhost", *args], cwd=cwd, env=environment,
+                          capture_output=True, text=True, timeout=timeout)
+
+
+def not_built_yet(done):
+    """A stub of the plug-in answers 'not built yet': skip, saying which function."""
+    found = re.search(r"NotImplementedError: (\w+) is not built yet", done.stderr)
+    if found:
+        pytest.skip(f"{found.group(1)} is not built yet on this branch: the command cannot run without it")
+
+
+@pytest.mark.parametrize("command", COMMANDS)
+def test_every_command_has_help(tmp_path, command):
+    done = simhost(command, "--help", cwd=tmp_path)
+    assert done.returncode == 0 and done.stdout.startswith(f"usage: python -m simhost {command}")
+    assert "--seed" in done.stdout
+
+
+@pytest.mark.parametrize("args, request_", [
+    (["estimate"], estimate.Request()),
+    (["optimal"], optimal.Request()),
+    (["play"], play.Request()),
+    (["frontend"], frontend.Request()),
+    (["demo"], demo.Request()),
+    (["play", "--casino", "C", "--table", "T", "--currency", "EUR", "--base-unit", "2.5", "--balance", "300",
+      "--goal", "30", "--max-loss", "200", "--option", "DL NO FTW", "--mode", "Normal", "--real-time",
+      "--no-live", "--to", "a@b.org", "--from", "c@d.org", "--form", "--data", "d", "--seed", "4"],
+     play.Request(place=Place("C", "T", "EUR"), amounts=Amounts(300, 30, 200), base_unit=2.5,
+                 option="DL NO FTW", mode="Normal", form=True, speed=1.0, live=False, to="a@b.org",
+                 from_addr="c@d.org", host=HostSetting(Path("d"), None, 4))),
+    (["estimate", "--base-unit", "0.5", "--config", "c.json"],
+     estimate.Request(base_unit=0.5, host=HostSetting(config=Path("c.json")))),
+    (["frontend", "--dir", "f", "--port", "0", "--no-serve"], frontend.Request(Path("f"), 0, False)),
+    (["demo", "--speed", "max"], demo.Request(speed=math.inf)),
+])
+def test_arguments_become_the_commands_typed_request(args, request_):
+    """Every option lands in its field, and no option given means the request's own defaults."""
+    assert parse(args)[1] == request_
+
+
+def test_environment_changes_last_for_the_block_only(monkeypatch):
+    monkeypatch.setenv("DL_KEPT", "before")
+    monkeypatch.setenv("DL_REMOVED", "before")
+    monkeypatch.delenv("DL_ADDED", raising=False)
+    with pytest.raises(RuntimeError):
+        with environment(DL_KEPT="inside", DL_REMOVED=None):
+            assert (os.environ["DL_KEPT"], "DL_REMOVED" in os.environ) == ("inside", False)
+            os.environ["DL_ADDED"] = "by the block"
+            raise RuntimeError
+    assert (os.environ["DL_KEPT"], os.environ["DL_REMOVED"], "DL_ADDED" in os.environ) == \
+        ("before", "before", False)
+
+
+@pytest.mark.parametrize("args, message", [
+    (["estimate", "--goal", "-5"], "argument --goal: must not be negative: '-5'"),
+    (["estimate", "--base-unit", "ten"], "argument --base-unit: not a number: 'ten'"),
+    (["estimate", "--max-loss", "nan"], "argument --max-loss: not a finite number: 'nan'"),
+    (["estimate", "--base-unit", "0"], "a base unit must be at least 0.01"),
+    (["estimate", "--seed", "-5"], "argument --seed: a seed is a whole number of 0 or more, not '-5'"),
+    (["optimal", "--bogus"], "unrecognized arguments: --bogus"),
+    (["play", "--option", "FTW"], "argument --option: invalid choice: 'FTW'"),
+    (["play", "--speed", "0.5"], "the speed is a factor of at least 1"),
+    (["play", "--to", "player@example.org\nBcc: x@example.org"], "holds a line break"),
+    (["play", "--to", "notanaddress"],
+     "argument --to: the recipient address 'notanaddress' is not an e-mail address (one mailbox, "
+     "such as name@example.org)"),
+    (["play", "--from", "bot@"], "argument --from: the sender address 'bot@' is not an e-mail address"),
+    (["play", "--base-unit", "0.25"], "0.25 cannot be made from the table's chips"),
+    (["play", "--balance", "100.005"], "the table deals in whole cents"),
+    (["play", "--currency", "XYZ"], "no chips in the currency 'XYZ'"),
+    (["optimal", "--currency", "XYZ"], "no chips in the currency 'XYZ'"),
+    (["play", "--config", "missing.json"], "cannot read the configuration missing.json"),
+    (["frontend", "--port", "70000"], "not a port number: '70000'"),
+    (["spin"], "invalid choice: 'spin'"),
+    ([], "the following arguments are required: COMMAND"),
+    # Amounts no game can be played with: refused before the plug-in is asked anything.
+    (["play", "--balance", "0"], "play: error: the balance must be more than 0, not 0"),
+    (["estimate", "--balance", "0"], "estimate: error: the balance must be more than 0, not 0"),
+    (["optimal", "--balance", "0"], "the balance must be more than 0, not 0"),
+    (["play", "--max-loss", "500", "--balance", "100"],
+     "the loss limit 500 is more than the balance 100: the table cannot take a loss the balance does not hold"),
+    (["optimal", "--max-loss", "101"], "the loss limit 101 is more than the balance 100"),
+    (["play", "--balance", "5", "--base-unit", "10"], "the base unit 10 is more than the balance 5"),
+    (["estimate", "--base-unit", "60"], "the base unit 60 is more than the loss limit 50"),
+    (["play", "--base-unit", "20"], "the base unit 20 is more than the goal 10"),
+    (["estimate", "--goal", "0"], "the goal must be more than 0, not 0"),
+    (["optimal", "--goal", "0"], "the goal must be more than 0, not 0"),
+    (["optimal", "--max-loss", "0"], "the loss limit must be more than 0, not 0"),
+])
+def test_bad_input_is_one_line_and_status_2_before_anything_runs(tmp_path, args, message):
+    done = simhost(*args, "--data", "data", cwd=tmp_path) if args and args[0] != "spin" else \
+        simhost(*args, cwd=tmp_path)
+    assert (done.returncode, done.stdout) == (2, "")
+    assert message in done.stderr and len(done.stderr.splitlines()) == 1, done.stderr
+    assert not (tmp_path / "data" / "records.sqlite3").exists()
+
+
+@pytest.mark.parametrize("command", COMMANDS)
+def test_help_shows_percent_signs_as_typed(tmp_path, command):
+    done = simhost(command, "--help", cwd=tmp_path)
+    assert "%%" not in done.stdout
+    if command == "estimate":
+        assert "95% confidence interval" in done.stdout
+
+
+def test_version_names_the_command_as_invoked(tmp_path):
+    as_module = simhost("--version", cwd=tmp_path)
+    assert as_module.returncode == 0 and re.fullmatch(r"python -m simhost \S+\n", as_module.stdout)
+    installed = Path(sys.executable).parent / "simhost"
+    if not installed.exists():
+        pytest.skip("the simhost command is not installed in this environment")
+    for args in (["--version"], ["play", "--help"]):
+        done = subprocess.run([str(installed), *args], cwd=tmp_path, capture_output=True, text=True, timeout=60)
+        assert done.returncode == 0, done.stderr
+        assert re.match(r"(simhost \d+\.\d+\.\d+\n|usage: simhost play )", done.stdout), done.stdout
+
+
+def test_play_shows_outcome_chart_record_and_report(tmp_path):
+    done = simhost("play", "--seed", "3", "--speed", "max", "--data", "data", "--to",
+                   "me@example.org", "--from", "bot@example.org", cwd=tmp_path)
+    not_built_yet(done)
+    assert done.returncode == 0, done.stderr
+    lines = dict(line.split(":", 1) for line in done.stdout.splitlines()[1:] if ":" in line)
+    assert lines["Outcome"].split(",")[0].strip() in ("Won", "Lost", "Table Limit", "Tied")
+    assert "agree" in lines["Ledger"]
+    chart, report = (tmp_path / lines[k].strip() for k in ("Chart", "Report"))
+    assert chart.read_bytes()[:4] == b"\x89PNG"
+    assert "From: bot@example.org" in report.read_text() and "To: me@example.org" in report.read_text()
+    with sqlite3.connect(tmp_path / "data" / "records.sqlite3") as db:
+        assert db.execute("SELECT count(*) FROM games").fetchone() == (1,)
+        assert db.execute("SELECT count(*) FROM balance_lists WHERE game_id = 1").fetchone() == (2,)
+
+
+def test_same_seed_same_game(tmp_path):
+    runs = [simhost("play", "--seed", "11", "--speed", "max", "--no-live", "--data", f"d{n}",
+                    cwd=tmp_path) for n in range(2)]
+    not_built_yet(runs[0])
+    outcomes = [next(line for line in r.stdout.splitlines() if line.startswith("Outcome")) for r in runs]
+    assert outcomes[0].split("(")[0] == outcomes[1].split("(")[0]
+
+
+def test_play_with_the_saved_form(tmp_path):
+    appdata = tmp_path / "appdata"
+    form = appdata / "Marrowfield_Roulette" / "form_data.txt"
+    form.parent.mkdir(parents=True)
+    form.write_text(json.dumps({"Drifting_Lanterns_option": "DL NO FTW", "option_menu_mode": "Normal"}))
+    done = simhost("play", "--form", "--seed", "2", "--speed", "max", "--no-live", cwd=tmp_path,
+                   env={"APPDATA": str(appdata)})
+    not_built_yet(done)
+    assert done.returncode == 0, done.stderr
+    assert "option and mode from the saved form" in done.stdout
+    assert f"Read from the saved form {form}: option DL NO FTW, mode Normal" in done.stdout.splitlines()
+    assert form.read_text() == ""
+    report = (tmp_path / re.search(r"^Report: +(\S+)", done.stdout, re.M).group(1)).read_text()
+    assert "Option:           DL NO FTW" in report and "Mode:             Normal" in report
+
+
+def test_a_corrupt_saved_form_is_refused_naming_the_file(tmp_path):
+    form = tmp_path / "appdata" / "Marrowfield_Roulette" / "form_data.txt"
+    form.parent.mkdir(parents=True)
+    form.write_text("{Drifting_Lanterns_option: DL FTW")
+    done = simhost("play", "--form", "--speed", "max", "--no-live", cwd=tmp_path,
+                   env={"APPDATA": str(tmp_path / "appdata")})
+    assert (done.returncode, done.stdout) == (2, "")
+    assert f"the saved form {form} cannot be read as JSON (Expecting property name" in done.stderr
+    assert form.read_text() == "{Drifting_Lanterns_option: DL FTW"
+
+
+def test_estimate_prints_the_chance_with_its_interval(tmp_path):
+    done = simhost("estimate", "--base-unit", "1", "--balance", "100", "--goal", "10",
+                   "--max-loss", "50", "--seed", "1", cwd=tmp_path)
+    not_built_yet(done)
+    assert done.returncode == 0, done.stderr
+    lines = done.stdout.splitlines()
+    assert lines[0] == "Please wait while calculating the probability ..."
+    found = re.search(r"(\d+\.\d\d)% \(95% confidence interval (\d+\.\d\d)% to (\d+\.\d\d)%\)", done.stdout)
+    low, value, high = float(found.group(2)), float(found.group(1)), float(found.group(3))
+    assert low < value < high and high - low < 2.1  # 10000 games: about +-1 point
+
+
+def test_optimal_estimates_each_fitting_candidate(tmp_path):
+    config = tmp_path / "c.json"
+    config.write_text(json.dumps({"base_units": {"default": [0.5, 1, 20, 2]}}))
+    done = simhost("optimal", "--goal", "10", "--config", str(config), "--seed", "1", cwd=tmp_path)
+    not_built_yet(done)
+    assert done.returncode == 0, done.stderr
+    estimated = re.findall(r"base unit +(\S+) +\d+\.\d\d%", done.stdout)
+    assert estimated == ["0.50", "1", "2"]
+    assert "not estimated (more than the goal, the balance or the loss limit): 20" in done.stdout
+    assert re.search(r"Optimal base unit: (0\.50|1|2), with a \d+\.\d\d% chance", done.stdout)
+
+
+def test_demo_runs_the_whole_tour(tmp_path):
+    done = simhost("demo", "--seed", "1", "--data", "data", cwd=tmp_path, timeout=300)
+    not_built_yet(done)
+    assert done.returncode == 0, done.stderr
+    for heading in ("== 1.", "== 2.", "== 3."):
+        assert heading in done.stdout
+    for label in ("Optimal base unit:", "Outcome:", "Ledger:   table ledger and plug-in balance agree",
+                  "Chart:", "Record:", "Report:"):
+        assert label in done.stdout
+
+
+def test_play_reports_a_table_that_refused_the_plugins_chips(tmp_path):
+    config = tmp_path / "c.json"
+    config.write_text(json.dumps({"limits": {"default": [0.1, 500, 1000, 2000, 1, 5000]}}))
+    done = simhost("play", "--base-unit", "2", "--config", str(config), "--seed", "1", "--speed", "max",
+                   "--no-live", cwd=tmp_path)
+    not_built_yet(done)
+    assert done.returncode == 1
+    assert "table ledger and plug-in balance DIFFER" in done.stdout
+    assert "first: round 1: six-line 16-21 refused: more than the spot's limit of 1" in done.stdout
+
+
+BARE_NUMBER = re.compile(r"-?\d+(\.\d+)?")
+CONSERVATIVE_GAME = ["play", "--base-unit", "0.1", "--balance", "300", "--goal", "30", "--max-loss", "200",
+                     "--seed", "1", "--speed", "max", "--no-live", "--data", "data"]
+
+
+@pytest.mark.parametrize("shown", [False, True], ids=["kept in the log", "shown labelled"])
+def test_the_plugins_lines_never_mix_with_the_hosts(tmp_path, shown):
+    done = simhost(*CONSERVATIVE_GAME, *(["--plugin-output"] if shown else []), cwd=tmp_path)
+    not_built_yet(done)
+    assert done.returncode == 0, done.stderr
+    lines = done.stdout.splitlines()
+    assert not [line for line in lines if BARE_NUMBER.fullmatch(line.strip())]
+    log = tmp_path / re.search(r"^Log: +\d+ lines printed by the plug-in, in (\S+)", done.stdout, re.M).group(1)
+    kept = log.read_text().splitlines()
+    # The conservative step-down prints two numbers a step; this game steps down.
+    assert len(kept) >= 2 and all(BARE_NUMBER.fullmatch(line) for line in kept)
+    labelled = [line.removeprefix("[plug-in] ") for line in lines if line.startswith("[plug-in] ")]
+    assert labelled == (kept if shown else [])
+
+
+@pytest.mark.parametrize("seed, extra, outcome, ended", [
+    ("4", [], "Won", "the goal was reached: the balance 110 is at or above 110 (the starting 100 plus the goal 10)"),
+    ("2", [], "Lost", "the next stake of 36 would take the balance 75 below the loss-limit floor of 50 "
+                      "(the starting 100 less the loss limit 50)"),
+    ("2", ["--max-loss", "90", "--goal", "20", "--config", "limits.json"], "Tied",
+     "the next stake of 36 would pass the table's limit of 18 on one round"),
+])
+def test_each_game_says_why_it_ended(tmp_path, seed, extra, outcome, ended):
+    (tmp_path / "limits.json").write_text(json.dumps({"limits": {"default": [0.1, 500, 1000, 2000, 3000, 18]}}))
+    done = simhost("play", "--seed", seed, "--speed", "max", "--data", "data", *extra, cwd=tmp_path)
+    not_built_yet(done)
+    assert done.returncode == 0, done.stderr
+    found = dict(line.split(":", 1) for line in done.stdout.splitlines() if line[:1].isupper() and ":" in line)
+    assert found["Outcome"].split(",")[0].strip() == outcome
+    assert found["Ended"].strip() == ended
+    report = (tmp_path / found["Report"].strip()).read_text()
+    assert "Why it ended:" in report and (tmp_path / found["Chart"].strip()).read_bytes()[:4] == b"\x89PNG"
+
+
+def test_the_report_holds_what_the_host_knows_of_the_game(tmp_path):
+    done = simhost("play", "--seed", "2", "--speed", "max", "--no-live", "--max-loss", "40", "--option",
+                   "DL NO FTW", "--mode", "Normal", "--data", "data", cwd=tmp_path)
+    not_built_yet(done)
+    spins = re.search(r"after (\d+) spins", done.stdout).group(1)
+    report = (tmp_path / re.search(r"^Report: +(\S+)", done.stdout, re.M).group(1)).read_text()
+    for line in ("Loss limit:       40", "Loss-limit floor: 60", f"Spins:            {spins}",
+                 "Option:           DL NO FTW", "Mode:             Normal"):
+        assert line in report.splitlines(), report

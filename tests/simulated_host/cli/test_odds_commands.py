@@ -1,0 +1,287 @@
+"""The exact odds on the command line: odds, explore, and what optimal and the tour add."""
+import json
+import os
+import pty
+import re
+import select
+import signal
+import subprocess
+import sys
+import time
+from fractions import Fraction
+
+import pytest
+from PIL import Image
+
+from simhost.odds import wilson
+from simhost.table import show
+
+from .test_cli import ROOT, not_built_yet, simhost
+
+odds_engine = pytest.importorskip("drifting_lanterns_odds")
+
+
+def table(stdout):
+    """The odds table as {label: [value per column]} and the column heads."""
+    lines = stdout.splitlines()
+    start = next(k for k, line in enumerate(lines) if line.startswith("Exact odds of a game"))
+    heads = lines[start + 1].split()
+    rows = {}
+    for line in lines[start + 2:]:
+        cells = re.split(r"\s{2,}", line.strip())
+        if len(cells) != len(heads) + 1:
+            break
+        rows[cells[0].split(" (")[0]] = cells[1:]
+    return heads, rows
+
+
+def figures(odds, balance):
+    """The engine's figures, written as the command writes them."""
+    return {"reaches the goal": f"{odds.chance * 100:.2f}%",
+            "stops at the loss limit": f"{odds.loss_limit_chance * 100:.2f}%",
+            "stops at the table's stake limit": f"{odds.table_limit_chance * 100:.2f}%",
+            "expected result per game": f"{odds.expected_final_balance - balance:+.2f}",
+            "expected spins per game": f"{odds.expected_spins:.1f}",
+            "states of the chain": f"{odds.states:,}"}
+
+
+def limits_config(tmp_path, round_limit):
+    config = tmp_path / "limits.json"
+    config.write_text(json.dumps({"limits": {"default": [0.1, 500, 1000, 2000, 3000, round_limit]}}))
+    return str(config)
+
+
+@pytest.mark.parametrize("amounts, mode, round_limit", [
+    ((1, 100, 10, 50), "Normal", None),
+    ((0.5, 300, 30, 200), "both", None),
+    # A round limit of 40 ends the game at the stake 72 (step 5) for a base unit of 1.
+    ((1, 300, 30, 200), "Conservative", 40),
+    ((1, 300, 30, 200), "both", 40),
+])
+def test_odds_prints_the_engines_figures(tmp_path, amounts, mode, round_limit):
+    base_unit, balance, goal, max_loss = amounts
+    args = ["odds", "--base-unit", str(base_unit), "--balance", str(balance), "--goal", str(goal),
+            "--max-loss", str(max_loss), "--mode", mode]
+    if round_limit is not None:
+        args += ["--casino", "SimCasino", "--table", "T", "--config", limits_config(tmp_path, round_limit)]
+    done = simhost(*args, cwd=tmp_path)
+    assert done.returncode == 0, done.stderr
+    heads, rows = table(done.stdout)
+    modes = ["Normal", "Conservative"] if mode == "both" else [mode]
+    assert heads == modes
+    for column, m in enumerate(modes):
+        odds = odds_engine.game_odds(base_unit, balance, goal, max_loss, mode=m, table_max=round_limit)
+        for label, value in figures(odds, balance).items():
+            assert rows[label][column] == value, (m, label)
+        if round_limit is not None:
+            assert odds.table_limit_chance > 0.01  # the limit does end games here
+    # 25 s a spin at the default table pace
+    minutes = odds.expected_spins * 25 / 60
+    assert rows["expected time at the table"][-1].startswith(
+        f"{int(minutes)} min" if minutes >= 1 else f"{round(minutes * 60)} s")
+
+
+def test_odds_of_a_one_spin_game_are_the_wheels_own(tmp_path):
+    # A loss limit of 1 leaves room for the first stake only: a win (16 to 21) reaches the
+    # goal of 5, any other number ends the game at the loss limit.
+    done = simhost("odds", "--base-unit", "1", "--balance", "100", "--goal", "5", "--max-loss", "1",
+                   "--mode", "both", cwd=tmp_path)
+    assert done.returncode == 0, done.stderr
+    _, rows = table(done.stdout)
+    win = Fraction(6, 37)
+    result = win * 105 + (1 - win) * 99 - 100
+    assert rows["reaches the goal"] == [f"{float(win) * 100:.2f}%"] * 2
+    assert rows["stops at the loss limit"] == [f"{float(1 - win) * 100:.2f}%"] * 2
+    assert rows["expected result per game"] == [f"{float(result):+.2f}"] * 2
+    assert rows["expected spins per game"] == ["1.0"] * 2
+    assert "On average the game loses money" in done.stdout
+
+
+def test_odds_with_the_plugins_estimate_beside_the_exact_chance(tmp_path):
+    done = simhost("odds", "--base-unit", "1", "--balance", "100", "--goal", "10", "--max-loss", "50",
+                   "--mode", "both", "--estimate", "--seed", "4", cwd=tmp_path)
+    not_built_yet(done)
+    assert done.returncode == 0, done.stderr
+    _, rows = table(done.stdout)
+    normal, conservative = rows["plug-in's estimate, 10000 games"]
+    found = re.fullmatch(r"(\d+\.\d\d)% \((\d+\.\d\d)-(\d+\.\d\d)\)", normal)
+    estimate, low, high = (float(g) for g in found.groups())
+    assert low < estimate < high
+    # The estimate plays Normal mode: it measures the Normal column only.
+    assert conservative == normal + " *" and "does not measure this column" in done.stdout
+    exact = odds_engine.game_odds(1, 100, 10, 50).chance
+    standard_error = (exact * (1 - exact) / 10000) ** 0.5
+    assert abs(estimate / 100 - exact) < 4 * standard_error
+
+
+@pytest.mark.parametrize("args, message", [
+    (["odds", "--balance", "100.001"], "the table deals in whole cents: the balance 100.001 has more than 2 decimal places"),
+    (["odds", "--base-unit", "0.01", "--balance", "2000", "--goal", "200", "--max-loss", "1000"],
+     "this game's chain has about"),
+    (["odds", "--mode", "Bold"], "argument --mode: invalid choice: 'Bold'"),
+    (["odds", "--goal", "-1"], "argument --goal: must not be negative"),
+    (["explore", "--balance", "100", "--loss-max", "150"], "the largest loss limit 150 is above the balance 100"),
+    (["explore", "--base-unit", "2", "--goal-min", "1"], "the smallest goal 1 is below the base unit 2"),
+    (["explore", "--goal-min", "40", "--goal-max", "20"], "the smallest of the goals 40 is above the largest 20"),
+    (["explore", "--goal-points", "0"], "the number of goals must be from 1 to 40, not 0"),
+    (["odds", "--max-loss", "150", "--balance", "100"], "the loss limit 150 is more than the balance 100"),
+    (["explore", "--base-unit", "20", "--balance", "10"], "the base unit 20 is more than the balance 10"),
+])
+def test_bad_exact_odds_input_is_one_line_and_status_2(tmp_path, args, message):
+    done = simhost(*args, cwd=tmp_path)
+    assert done.returncode == 2
+    errors = [line for line in done.stderr.splitlines() if "error:" in line]
+    assert len(errors) == 1 and message in errors[0]
+    assert "Traceback" not in done.stderr and done.stdout == ""
+
+
+def png_size(path):
+    with Image.open(path) as image:
+        assert image.format == "PNG"
+        image.verify()
+        return image.size
+
+
+def test_explore_names_the_grids_best_cells_and_draws_two_heatmaps(tmp_path):
+    done = simhost("explore", "--base-unit", "1", "--balance", "100", "--mode", "Normal",
+                   "--goal-min", "5", "--goal-max", "25", "--goal-points", "3",
+                   "--loss-min", "20", "--loss-max", "100", "--loss-points", "3", "--data", "data",
+                   cwd=tmp_path)
+    assert done.returncode == 0, done.stderr
+    cells = {(g, m): odds_engine.game_odds(1, 100, g, m) for g in (5, 15, 25) for m in (20, 60, 100)}
+    best = max(cells, key=lambda c: (round(cells[c].chance, 10), -c[0], -c[1]))
+    least_loss = max(cells, key=lambda c: (round(cells[c].expected_final_balance, 10), -c[0], -c[1]))
+    lines = done.stdout.splitlines()
+    first = lines[lines.index("Highest chances of reaching the goal (Normal mode):") + 1]
+    assert first.startswith(f"  1. goal {best[0]}, loss limit {best[1]}: "
+                            f"{cells[best].chance * 100:.2f}% chance")
+    cheapest = lines[lines.index("Smallest expected loss:") + 1]
+    assert cheapest.startswith(f"  1. goal {least_loss[0]}, loss limit {least_loss[1]}: ")
+    assert f"expected result {cells[least_loss].expected_final_balance - 100:+.2f} a game" in cheapest
+    assert "Every cell of the grid loses money on average" in done.stdout
+    chart = tmp_path / re.search(r"^Chart: +(.+)$", done.stdout, re.M).group(1)
+    width, height = png_size(chart)
+    assert width > 2 * height  # the two maps side by side
+
+
+def ranking_of(stdout):
+    """The exact ranking's lines as (base unit, chance, is the plug-in's pick)."""
+    return [(m.group(2), float(m.group(1)), bool(m.group(3))) for m in re.finditer(
+        r"^ +\d+\. +(\d+\.\d\d)%  base unit (\S+) .*?(<- the plug-in's pick)?$", stdout, re.M)]
+
+
+@pytest.mark.parametrize("units, mode", [
+    # Far apart in every mode: the pick is the exact best, and clearly so.
+    ([0.5, 10], "Normal"),
+    # Conservative play gains most from 0.50, while the estimate (Normal play) finds 0.10
+    # and 0.50 within its noise of each other.
+    ([0.1, 0.5], "Conservative"),
+])
+def test_optimal_adds_the_exact_ranking_for_the_mode_played(tmp_path, units, mode):
+    config = tmp_path / "units.json"
+    config.write_text(json.dumps({"base_units": {"default": units}}))
+    done = simhost("optimal", "--balance", "300", "--goal", "30", "--max-loss", "200", "--mode", mode,
+                   "--config", str(config), "--seed", "2", "--data", "data", cwd=tmp_path)
+    not_built_yet(done)
+    assert done.returncode == 0, done.stderr
+    pick = re.search(r"Optimal base unit: (\S+),", done.stdout).group(1)
+    exact = {u: odds_engine.game_odds(u, 300, 30, 200, mode=mode, table_max=5000).chance for u in units}
+    order = sorted(units, key=lambda u: -exact[u])
+    shown = ranking_of(done.stdout)
+    assert [(float(u), c) for u, c, _ in shown] == [(u, round(exact[u] * 100, 2)) for u in order]
+    assert [u for u, _, is_pick in shown if is_pick] == [pick]
+    estimates = {float(u): float(v) for u, v in
+                 re.findall(r"base unit +(\S+) +(\d+\.\d\d)% \(95% confidence", done.stdout)}
+    differs = f"For {mode} play the exact best base unit is {show(order[0])}"
+    noise = "but its lead was within its estimate's noise"
+    if float(pick) != order[0]:
+        assert differs in done.stdout and f"not the plug-in's pick {pick}" in done.stdout
+    elif any(wilson(estimates[float(pick)])[0] <= v <= wilson(estimates[float(pick)])[1]
+             for u, v in estimates.items() if u != float(pick)):
+        assert noise in done.stdout
+    else:
+        assert differs not in done.stdout and noise not in done.stdout
+    if units == [0.5, 10]:
+        assert pick == "0.50" and differs not in done.stdout and noise not in done.stdout
+    chart = tmp_path / re.search(r"^Chart: +(.+)$", done.stdout, re.M).group(1)
+    assert png_size(chart)[1] > 300
+
+
+# About a million states in Conservative mode: a solve of a few seconds.
+LONG_SOLVE = ["odds", "--base-unit", "0.01", "--balance", "100", "--goal", "10", "--max-loss", "50",
+              "--mode", "Conservative"]
+
+
+def on_terminal(args, cwd, *, interrupt_on=None, timeout=120):
+    """Runs the command line with its output on a pseudo-terminal; with `interrupt_on`, sends
+    it SIGINT once that text has appeared. Returns (status, terminal output, stderr)."""
+    master, slave = pty.openpty()
+    # The bar is drawn from the start, however fast this machine solves the game.
+    env = dict(os.environ, PYTHONPATH=str(ROOT), SIMHOST_BAR_DELAY="0")
+    env.pop("SIMHOST_TRACEBACK", None)
+    child = subprocess.Popen([sys.executable, "-m", "simhost", *args], cwd=cwd, env=env,
+                             stdin=slave, stdout=slave, stderr=subprocess.PIPE)
+    os.close(slave)
+    seen, sent, deadline = b"", False, time.monotonic() + timeout
+    try:
+        while time.monotonic() < deadline:
+            ready, _, _ = select.select([master], [], [], 0.1)
+            if ready:
+                try:
+                    chunk = os.read(master, 4096)
+                except OSError:  # the child closed the terminal
+                    break
+                if not chunk:
+                    break
+                seen += chunk
+            elif child.poll() is not None:
+                break
+            if interrupt_on is not None and not sent and interrupt_on.encode() in seen:
+                child.send_signal(signal.SIGINT)
+                sent = True
+        status = child.wait(timeout=max(1.0, deadline - time.monotonic()))
+    finally:
+        os.close(master)
+        if child.poll() is None:
+            child.kill()
+    return status, seen.decode(errors="replace"), child.stderr.read().decode()
+
+
+@pytest.mark.parametrize("args, bar, after", [
+    (LONG_SOLVE, r"solving the Conservative game +\[#+\.*\] \d+/\d+", "reaches the goal"),
+    (["explore", "--goal-points", "3", "--loss-points", "4", "--data", "data"],
+     r"12 games, Conservative +\[#+\.*\] \d+/12", "Highest chances"),
+])
+def test_progress_is_shown_on_a_terminal_and_cleared(tmp_path, args, bar, after):
+    status, shown, errors = on_terminal(args, tmp_path)
+    assert status == 0, errors
+    assert re.search(bar, shown)
+    assert after in shown.rsplit("\x1b[2K", 1)[1]  # the bar is cleared before the figures
+
+
+def test_ctrl_c_stops_a_long_solve(tmp_path):
+    started = time.monotonic()
+    status, shown, errors = on_terminal(LONG_SOLVE, tmp_path, interrupt_on="solving the Conservative")
+    assert status == 130
+    assert errors.strip().endswith("interrupted") and "Traceback" not in errors
+    assert "reaches the goal" not in shown
+    assert time.monotonic() - started < 60
+
+
+def test_demo_shows_the_exact_odds_and_plays_the_exact_best_for_its_mode(tmp_path):
+    done = simhost("demo", "--seed", "1", "--data", "data", cwd=tmp_path, timeout=300)
+    not_built_yet(done)
+    assert done.returncode == 0, done.stderr
+    _, rows = table(done.stdout)
+    assert rows["reaches the goal"] == [
+        f"{odds_engine.game_odds(1, 300, 30, 200, mode=m).chance * 100:.2f}%" for m in ("Normal", "Conservative")]
+    assert re.fullmatch(r"\d+\.\d\d% \(\d+\.\d\d-\d+\.\d\d\)", rows["plug-in's estimate, 10000 games"][0])
+    units = [0.1, 0.2, 0.5, 1, 2, 5, 10]  # the simulated table's candidates
+    chance = {u: odds_engine.game_odds(u, 300, 30, 200, mode="Conservative", table_max=5000).chance
+              for u in units}
+    best = min(units, key=lambda u: (-round(chance[u], 10), units.index(u)))
+    assert f"== 3. One game with the base unit {show(best)}, the exact best for Conservative play" in done.stdout
+    assert f"base unit {show(best)} USD, balance 300, goal 30, loss limit 200, option DL FTW, mode Conservative" \
+        in done.stdout
+    charts = re.findall(r"^Chart: +(.+)$", done.stdout, re.M)
+    assert len(charts) == 2 and all(png_size(tmp_path / c) for c in charts)

@@ -1,0 +1,68 @@
+"""The pieces behind the exact-odds commands: the verdict on the plug-in's pick, the grid's
+axes and the progress bar of a long solve."""
+from types import SimpleNamespace
+
+import pytest
+
+from simhost.odds import DEFAULT_GOALS, DEFAULT_LOSSES, BadSetting, Ranking, axis, grid_axis, verdict, wilson
+
+
+def ranking(chances, mode="Conservative"):
+    odds = [SimpleNamespace(chance=c) for c in chances.values()]
+    return Ranking(list(chances), {mode: odds}, mode)
+
+
+@pytest.mark.parametrize("chances, pick, estimates, expected", [
+    # The exact best is another candidate: say so, whatever the estimates.
+    ({0.2: 0.7087, 0.5: 0.7332}, 0.2, {0.2: 70.3, 0.5: 69.1},
+     "For Conservative play the exact best base unit is 0.50 (73.32%), not the plug-in's pick 0.20 (70.87%)."),
+    # The pick is the exact best, but the runner-up's estimate lies inside its 95% interval.
+    ({0.2: 0.7087, 0.5: 0.7332}, 0.5, {0.2: 72.9, 0.5: 73.5},
+     "The plug-in's pick 0.50 is also the exact best for Conservative play, but its lead was within "
+     "its estimate's noise: the estimate of 0.20 lies inside its 95% interval 72.63% to 74.36%."),
+    # The pick is the exact best and clearly ahead of the others' estimates.
+    ({0.2: 0.7087, 0.5: 0.7332}, 0.5, {0.2: 70.0, 0.5: 73.5}, None),
+    # A tie with an earlier candidate does not make the pick wrong.
+    ({1: 0.6, 2: 0.6}, 2, {1: 50.0, 2: 60.0}, None),
+])
+def test_verdict_on_the_plugins_pick(chances, pick, estimates, expected):
+    assert verdict(ranking(chances), pick, estimates) == expected
+
+
+@pytest.mark.parametrize("low, high, points, expected", [
+    (5, 50, 10, [5, 10, 15, 20, 25, 30, 35, 40, 45, 50]),
+    (0.05, 0.1, 3, [0.05, 0.07, 0.1]),  # whole cents, an int where the amount is whole
+    (1, 1.02, 6, [1, 1.01, 1.02]),  # no amount twice
+    (7.5, 7.5, 1, [7.5]),
+])
+def test_grid_axis_in_whole_cents(low, high, points, expected):
+    values = axis(low, high, points, "goals")
+    assert values == expected
+    assert [type(v) for v in values] == [type(v) for v in expected]
+
+
+@pytest.mark.parametrize("balance, base_unit, share, within, expected", [
+    (100, 1, DEFAULT_GOALS, False, (5, 50)),
+    (100, 1, DEFAULT_LOSSES, True, (10, 100)),
+    (300, 20, DEFAULT_GOALS, False, (20, 150)),  # never below the base unit
+    (10, 0.1, DEFAULT_GOALS, False, (0.5, 5)),
+])
+def test_default_grid_is_sized_to_the_balance(balance, base_unit, share, within, expected):
+    values = grid_axis(balance, base_unit, None, None, 4, share, "goals", within_balance=within)
+    assert (values[0], values[-1]) == expected
+
+
+def test_grid_bounds_the_engine_could_not_play_are_refused():
+    with pytest.raises(BadSetting, match="above the balance"):
+        grid_axis(100, 1, None, 101, 3, DEFAULT_LOSSES, "loss limits", within_balance=True)
+    with pytest.raises(BadSetting, match="from 1 to 40"):
+        axis(1, 2, 41, "goals")
+
+
+@pytest.mark.parametrize("percentage, low, high", [
+    (50.0, 49.02, 50.98),
+    (0.0, 0.0, 0.04),     # no success still leaves room above 0
+    (100.0, 99.96, 100.0),
+])
+def test_confidence_interval_of_an_estimate(percentage, low, high):
+    assert [round(bound, 2) for bound in wilson(percentage)] == [low, high]
