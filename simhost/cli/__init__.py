@@ -19,7 +19,8 @@ from ..odds import BadSetting, EngineMissing
 from . import arguments
 from .commands import demo, estimate, explore, frontend, odds, optimal, play
 from .printing import Console
-from .session import Refused, UserError
+from .check import Refused
+from .session import UserError
 
 PROG = "python -m simhost"  # the name when run as a module
 DISTRIBUTION = "drifting-lanterns"
@@ -50,7 +51,7 @@ def build_parser(prog: str = PROG) -> tuple[argparse.ArgumentParser, dict[str, a
         description="A simulated host for the Drifting Lanterns roulette plug-in: estimate, "
                     "choose a base unit and play on a simulated table.")
     parser.add_argument("--version", action="version", version=f"%(prog)s {version()}")
-    subparsers = parser.add_subparsers(dest="command", metavar="COMMAND", required=True)
+    subparsers = parser.add_subparsers(dest="command", metavar="COMMAND")
     builders = {}
     for name, command in COMMANDS.items():
         builders[name] = command.arguments(
@@ -61,7 +62,11 @@ def build_parser(prog: str = PROG) -> tuple[argparse.ArgumentParser, dict[str, a
 def parse(argv: Sequence[str] | None = None, prog: str | None = None) -> tuple[str, Any]:
     """The command named and its request; exits with status 2 on bad input."""
     parser, builders = build_parser(prog or invoked_as())
-    args = parser.parse_args(argv)
+    args, unknown = parser.parse_known_args(argv)
+    if unknown:
+        parser.error(f"unrecognized arguments: {' '.join(unknown)}")
+    if args.command is None:
+        parser.error(f"choose a COMMAND: {', '.join(COMMANDS)} (--help tells what each does)")
     return args.command, builders[args.command](args)
 
 
@@ -74,7 +79,7 @@ def main(argv: Sequence[str] | None = None, prog: str | None = None) -> int:
     except KeyboardInterrupt:
         console.interrupted()
         return 130
-    except (BadSetting, Refused) as e:  # bad input found once the amounts or the catalog are read
+    except (BadSetting, Refused) as e:  # bad input found once the catalog is read: before any work
         console.error(name, str(e))
         return 2
     except (UserError, EngineMissing) as e:

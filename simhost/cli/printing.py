@@ -1,24 +1,50 @@
-"""Every line the command line shows its user, in one place: the run functions tell the
-console what happened, the console words it."""
+"""How the command line speaks: the console every command writes through, and the words
+several commands share (a game's amounts, the plug-in's estimate, a table limit, a game's
+outcome). Figures are written by `simhost.table.figures`, one form each."""
 from __future__ import annotations
 
 import contextlib
 import math
 import sys
 from pathlib import Path
-from typing import Any, Iterator, Sequence, TextIO
+from typing import Iterator, Sequence, TextIO
 
 from ..host import GameRecord
-from ..odds import GAMES_PER_ESTIMATE
-from ..table import STRATEGY, Money, show
-from .progress import Progress, describe
-from .requests import Amounts, Place
+from ..odds import GAMES_PER_ESTIMATE, wilson
+from ..table import Money, figures
+from .progress import Progress
+
+count, duration, interval, money, percent = (figures.count, figures.duration, figures.interval,
+                                             figures.money, figures.percent)
 
 
 def clock_text(speed: float) -> str:
     if speed == 1:
         return "real time"
-    return "clock as fast as it goes" if math.isinf(speed) else f"clock {speed:g}x"
+    return "clock as fast as it goes" if math.isinf(speed) else f"clock {speed:g} times real time"
+
+
+def amounts_text(currency: str, *, balance: Money, goal: Money, max_loss: Money,
+                 base_unit: Money | None = None) -> str:
+    """'base unit 1 USD, balance 100 USD, goal 10 USD, loss limit 50 USD'."""
+    parts = [] if base_unit is None else [f"base unit {money(base_unit, currency)}"]
+    parts += [f"balance {money(balance, currency)}", f"goal {money(goal, currency)}",
+              f"loss limit {money(max_loss, currency)}"]
+    return ", ".join(parts)
+
+
+def limit_text(table_max: Money | None, currency: str) -> str:
+    return "no table limit" if table_max is None else f"table limit {money(table_max, currency)} a round"
+
+
+def estimate_text(percentage: float) -> str:
+    """The plug-in's estimate with its 95% interval: '61.29% (95% interval 60.33% to 62.24%)'."""
+    low, high = wilson(percentage)
+    return f"{percent(percentage)} ({interval(low, high)})"
+
+
+ESTIMATE_MEASURES = "Normal play without a table limit"
+ESTIMATE_LABEL = f"the plug-in's estimate, from {count(GAMES_PER_ESTIMATE)} simulated games of {ESTIMATE_MEASURES}"
 
 
 class Console:
@@ -48,25 +74,29 @@ class Console:
     def line(self, text: str = "") -> None:
         print(text, file=self.out, flush=True)
 
-    # -- estimate and optimal ------------------------------------------------------------
-
-    def estimate(self, base_unit: Money, amounts: Amounts, percentage: float) -> None:
-        self.line(f"Chance of reaching the goal of {show(amounts.goal)} from {show(amounts.balance)} "
-                  f"with a base unit of {show(base_unit)} and a loss limit of {show(amounts.max_loss)}:")
-        self.line(f"  {describe(percentage)}, from {GAMES_PER_ESTIMATE} simulated games")
-
-    def candidates(self, place: Place, candidates: Sequence[Money]) -> None:
-        self.line(f"Candidate base units at {place.casino}, table {place.table}, in {place.currency}: "
-                  f"{', '.join(show(c) for c in candidates)}")
-
     def progress(self) -> Progress:
         return Progress(self.out)
 
-    def optimal(self, best: Money, percentage: float, skipped: Sequence[Money]) -> None:
+    # -- estimate and optimal ------------------------------------------------------------
+
+    def estimate(self, percentage: float) -> None:
+        self.line(f"  {ESTIMATE_LABEL[0].upper()}{ESTIMATE_LABEL[1:]}: {estimate_text(percentage)}")
+
+    def candidates(self, casino: str, table: str, currency: str, candidates: Sequence[Money]) -> None:
+        self.line(f"Candidate base units at {casino}, table {table}, in {currency}: "
+                  f"{', '.join(money(c) for c in candidates)}")
+        self.line(f"  The plug-in's estimate of each, from {count(GAMES_PER_ESTIMATE)} simulated games "
+                  f"of {ESTIMATE_MEASURES}:")
+
+    def candidate(self, candidate: Money, percentage: float) -> None:
+        self.line(f"  base unit {money(candidate):>8}  {estimate_text(percentage)}")
+
+    def optimal(self, best: Money, percentage: float, skipped: Sequence[Money], currency: str) -> None:
         if skipped:
             self.line(f"  not estimated (more than the goal, the balance or the loss limit): "
-                      f"{', '.join(show(c) for c in skipped)}")
-        self.line(f"Optimal base unit: {show(best)}, with a {percentage:.2f}% chance of reaching the goal")
+                      f"{', '.join(money(c) for c in skipped)}")
+        self.line(f"Optimal base unit, the plug-in's pick: {money(best, currency)}, with a "
+                  f"{percent(percentage)} chance of reaching the goal by its estimate")
 
     # -- play ------------------------------------------------------------------------------
 
@@ -74,22 +104,14 @@ class Console:
         self.line(f"Waiting for the strategy form to be submitted (it is saved to {saved}); "
                   f"serve the front end with: {self.prog} frontend")
 
-    def playing(self, request: Any) -> None:
-        choice = ("option and mode from the saved form" if request.form
-                  else f"option {request.option}, mode {request.mode}")
-        place, amounts = request.place, request.amounts
-        self.line(f"Playing {STRATEGY} at {place.casino}, table {place.table}: base unit "
-                  f"{show(request.base_unit)} {place.currency}, balance {show(amounts.balance)}, goal "
-                  f"{show(amounts.goal)}, loss limit {show(amounts.max_loss)}, {choice} "
-                  f"({clock_text(request.speed)})")
-
     def form_read(self, option: str, mode: str, saved: Path) -> None:
         self.line(f"Read from the saved form {saved}: option {option}, mode {mode}")
 
-    def game(self, game: GameRecord, seconds: float, records: Path, log: Path | None,
+    def game(self, game: GameRecord, currency: str, seconds: float, records: Path, log: Path | None,
              plugin_lines: int) -> None:
-        self.line(f"Outcome:  {game.row[7]}, final balance {show(game.row[6])} after {game.spins} spins "
-                  f"({game.row[8]} on the table's clock, {seconds:.1f} s here)")
+        self.line(f"Outcome:  {game.row[7]}, final balance {money(game.row[6], currency)} after "
+                  f"{count(game.spins, 'spin')} ({game.row[8]} on the table's clock, "
+                  f"{duration(seconds)} here)")
         if game.ending is not None:
             self.line(f"Ended:    {game.ending.text}")
         self.line(f"Ledger:   {game.ledger}")
@@ -99,7 +121,7 @@ class Console:
         if game.report:
             self.line(f"Report:   {game.report}")
         if log is not None and plugin_lines:
-            self.line(f"Log:      {plugin_lines} lines printed by the plug-in, in {log} "
+            self.line(f"Log:      {count(plugin_lines, 'line')} printed by the plug-in, in {log} "
                       f"(--plugin-output shows them during the game)")
         elif log is not None:
             self.line(f"Log:      the plug-in printed nothing during the game ({log} is empty)")
@@ -114,4 +136,3 @@ class Console:
 
     def interrupted(self) -> None:
         print(f"\n{self.prog}: interrupted", file=self.err)
-

@@ -1,30 +1,28 @@
-"""Progress bars on the terminal: one per estimate of the plug-in, one for exact solves."""
+"""Progress bars on the terminal (never on a pipe): one per estimate of the plug-in, one for
+exact solves."""
 from __future__ import annotations
 
 import os
 import time
 from typing import Any, Callable
 
-from ..odds import GAMES_PER_ESTIMATE, wilson
-from ..table import show
-
-def describe(percentage: float) -> str:
-    low, high = wilson(percentage)
-    return f"{percentage:.2f}% (95% confidence interval {low:.2f}% to {high:.2f}%)"
-
+from ..odds import GAMES_PER_ESTIMATE
 
 class Progress:
-    """A bar per estimate on a terminal; one line per finished estimate elsewhere."""
+    """A bar per estimate of the plug-in on a terminal, counting its simulated games;
+    nothing elsewhere. `finish` clears it, for the estimate's line."""
+
+    WIDTH = 30
 
     def __init__(self, out: Any) -> None:
         self.out = out
         self.tty = out.isatty()
         self.label = ""
         self.done = 0
-        self.estimated: list[Any] = []  # the candidates estimated, in turn
+        self.estimated: list[Any] = []  # what was estimated, in turn
 
-    def start(self, candidate: Any) -> None:
-        self.label = f"  base unit {show(candidate):>8}"
+    def start(self, label: str) -> None:
+        self.label = label
         self.done = 0
         self.draw()
 
@@ -35,16 +33,16 @@ class Progress:
 
     def draw(self) -> None:
         if self.tty:
-            filled = 30 * self.done // GAMES_PER_ESTIMATE
-            self.out.write(f"\r{self.label}  [{'#' * filled}{'.' * (30 - filled)}] "
-                           f"{self.done:>5}/{GAMES_PER_ESTIMATE}")
+            filled = self.WIDTH * self.done // GAMES_PER_ESTIMATE
+            self.out.write(f"\r\x1b[2K  {self.label}  [{'#' * filled}{'.' * (self.WIDTH - filled)}] "
+                           f"{self.done:,}/{GAMES_PER_ESTIMATE:,} games")
             self.out.flush()
 
-    def finish(self, candidate: Any, percentage: float) -> None:
-        self.estimated.append(candidate)
-        end = "\r\x1b[2K" if self.tty else ""
-        self.out.write(f"{end}{self.label}  {describe(percentage)}\n")
-        self.out.flush()
+    def finish(self, what: Any) -> None:
+        self.estimated.append(what)
+        if self.tty:
+            self.out.write("\r\x1b[2K")
+            self.out.flush()
 
 
 class Bar:
@@ -70,9 +68,9 @@ class Bar:
         if 0 < total < 2 ** 62:
             filled = max(0, min(self.WIDTH, self.WIDTH * done // total))
             self.out.write(f"\r\x1b[2K  {self.label}  [{'#' * filled}{'.' * (self.WIDTH - filled)}] "
-                           f"{done}/{total}")
+                           f"{done:,}/{total:,}")
         else:  # the work does not know its size yet
-            self.out.write(f"\r\x1b[2K  {self.label}  [{'?' * self.WIDTH}] {done}")
+            self.out.write(f"\r\x1b[2K  {self.label}  [{'?' * self.WIDTH}] {done:,}")
         self.out.flush()
         self.drawn = True
 

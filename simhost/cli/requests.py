@@ -6,7 +6,7 @@ from __future__ import annotations
 from dataclasses import dataclass
 from pathlib import Path
 
-from ..table import Money
+from ..table import HOME_TABLE, Money
 
 
 @dataclass(frozen=True)
@@ -27,8 +27,8 @@ class Amounts:
 @dataclass(frozen=True)
 class Place:
     """The casino, the table and the currency played in."""
-    casino: str = "SimCasino"
-    table: str = "Roulette 1"
+    casino: str = HOME_TABLE[0]
+    table: str = HOME_TABLE[1]
     currency: str = "USD"
 
 

@@ -12,17 +12,14 @@ from typing import Any, Callable, Iterator, TextIO
 
 from ..host import Host, install
 from ..table import Catalog, CatalogError
+from . import check
+from .check import Refused
 from .printing import Console
 from .requests import HostSetting
 
 
 class UserError(Exception):
     """A failure to report in one line, without a traceback."""
-
-
-class Refused(UserError):
-    """Bad input found once the host's catalog or files are read: refused before anything
-    runs, as the parser refuses its own."""
 
 
 @contextlib.contextmanager
@@ -69,14 +66,17 @@ def form_path() -> Path:
 
 
 @contextlib.contextmanager
-def open_session(setting: HostSetting, console: Console, *, speed: float = 1.0) -> Iterator[Session]:
+def open_session(setting: HostSetting, console: Console, *, speed: float = 1.0,
+                 writes: bool = True) -> Iterator[Session]:
+    """The command's session, once its catalog is read and, when it `writes`, its data
+    folder is there; either refused in one line."""
     try:
         catalog = Catalog.load(setting.config)
     except CatalogError as e:
-        raise Refused(str(e)) from None
+        raise Refused("config", str(e)) from None
     data = setting.data
-    if data.exists() and not data.is_dir():
-        raise Refused(f"the data folder {data} is a file")
+    if writes:
+        check.data_folder(data)
     # The plug-in finds the saved form under %APPDATA%; give it one where there is none.
     appdata = os.environ.get("APPDATA") or str((data / "appdata").resolve())
     with environment(APPDATA=appdata):

@@ -15,8 +15,13 @@ class LiveGraph(live_chart.LiveGraph):
 
     def run(self):
         game = self._host.games[-1] if self._host.games else None
+        table = self._host.last_table
+        if table is not None:
+            self.currency = str(table.currency)
         if game is not None and game.terms is not None:
-            self.goal_line, self.floor_line = game.terms.target, game.terms.floor
+            terms = game.terms
+            self.goal_line, self.floor_line = terms.target, terms.floor
+            self.subtitle = live_chart.game_line(terms, self.currency, game.row[7])
         if game is not None and game.ending is not None:
             self.end_label = game.ending.short
         super().run()

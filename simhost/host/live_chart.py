@@ -16,7 +16,7 @@ from pathlib import Path
 import sys
 from typing import Any, TextIO
 
-from ..table import show
+from ..table import GameTerms, exact, figures, show
 
 
 class StatusTerminal:
@@ -64,6 +64,17 @@ class StatusTerminal:
         return getattr(self.terminal, name)
 
 
+def game_line(terms: GameTerms, currency: str, outcome: object) -> str:
+    """The game in one line for the chart's title: its amounts, mode and option, and how it
+    came out."""
+    def money(amount: object) -> str:
+        return figures.money(amount, currency)
+    parts = [f"base unit {money(terms.base_unit)}, balance {money(terms.balance)}, goal "
+             f"{money(terms.goal)}, loss limit {money(terms.max_loss)}",
+             f"{terms.mode} mode" if terms.mode else "", terms.option or ""]
+    return ", ".join(p for p in parts if p) + f": {outcome}"
+
+
 class LiveGraph:
     def __init__(self, title: object, strategy: object, icon: object, initial_balance: object,
                  *, charts: Path, out: TextIO | None = None) -> None:
@@ -84,6 +95,8 @@ class LiveGraph:
         self.goal_line: object | None = None
         self.floor_line: object | None = None
         self.end_label: str | None = None
+        self.currency = ""  # of the table, when the host knows it
+        self.subtitle = ""  # the game's terms and outcome, when the host knows them
 
     @property
     def out(self) -> TextIO:
@@ -124,7 +137,10 @@ class LiveGraph:
         from matplotlib.backends.backend_agg import FigureCanvasAgg
         from matplotlib.figure import Figure
 
-        figure = Figure(figsize=(8, 4.5), dpi=100)
+        def money(amount: object) -> str:
+            return figures.money(amount, self.currency)
+
+        figure = Figure(figsize=(8, 4.8), dpi=100)
         FigureCanvasAgg(figure)
         axes = figure.add_subplot()
         points = [(s, float(b)) for s, b in zip(self.spins, self.balances)]
@@ -132,24 +148,31 @@ class LiveGraph:
             axes.plot([p[0] for p in points], [p[1] for p in points], marker=".", linewidth=1.5,
                       color="tab:blue", label="balance")
         axes.axhline(float(self.initial_balance), color="grey", linestyle="--", linewidth=1,  # type: ignore[arg-type]
-                     label=f"starting balance {show(self.initial_balance)}")
+                     label=f"starting balance {money(self.initial_balance)}")
         if self.goal_line is not None:
+            goal = exact(self.goal_line) - exact(self.initial_balance)
             axes.axhline(float(self.goal_line), color="tab:green", linestyle="--", linewidth=1,  # type: ignore[arg-type]
-                         label=f"goal {show(self.goal_line)}")
+                         label=f"goal {money(goal)}: a balance of {money(self.goal_line)}")
         if self.floor_line is not None:
             axes.axhline(float(self.floor_line), color="tab:red", linestyle="--", linewidth=1,  # type: ignore[arg-type]
-                         label=f"loss-limit floor {show(self.floor_line)}")
+                         label=f"loss-limit floor: a balance of {money(self.floor_line)}")
         if self.end_label and points:
             end_spin, end_balance = points[-1]
             axes.plot([end_spin], [end_balance], marker="o", markersize=8, color="black",
                       linestyle="none", label="end of the game")
+            # Inside the plot whatever the end's height: below the point when it is the top.
+            highest = end_balance >= max(p[1] for p in points)
             axes.annotate(self.end_label, (end_spin, end_balance), textcoords="offset points",
-                          xytext=(-8, 10), ha="right", fontsize=9)
-        axes.set_title(f"{self.title}: {self.strategy}")
+                          xytext=(-10, -16 if highest else 10), ha="right", fontsize=9,
+                          bbox={"boxstyle": "round,pad=0.2", "facecolor": "white", "alpha": 0.8,
+                                "edgecolor": "none"})
+        axes.margins(y=0.12)
+        axes.set_title(f"{self.title}: {self.strategy}" + (f"\n{self.subtitle}" if self.subtitle else ""),
+                       fontsize=10)
         axes.set_xlabel("spin")
-        axes.set_ylabel("balance")
+        axes.set_ylabel(f"balance ({self.currency})" if self.currency else "balance")
         axes.grid(True, alpha=0.3)
-        axes.legend(loc="best")
+        axes.legend(loc="best", fontsize=8)
         figure.tight_layout()
         self.charts.mkdir(parents=True, exist_ok=True)
         stamp = _datetime.datetime.now().strftime("%Y%m%d-%H%M%S-%f")

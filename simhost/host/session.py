@@ -26,7 +26,7 @@ from types import ModuleType
 from typing import Any, Iterator, TextIO
 
 from ..table import (Catalog, Clock, Ending, GameTerms, LedgerCheck, Table, Wheel, best_combination,
-                     check_ledger, explain, show)
+                     check_ledger, explain, figures, show)
 from .live_chart import LiveGraph
 from .outbox import Outbox
 from .protocol import MODULES as HOST_MODULES
@@ -89,12 +89,11 @@ class GameRecord:
 
 
 def format_time(seconds: object) -> str:
+    """A game's duration for its record and report, in the host's one form ('3 min 46 s')."""
     whole = operator.index(seconds)  # type: ignore[arg-type]
     if whole < 0:
         raise ValueError(f"a duration cannot be negative ({whole} s)")
-    hours, rest = divmod(whole, 3600)
-    minutes, secs = divmod(rest, 60)
-    return f"{hours}:{minutes:02}:{secs:02}"
+    return figures.duration(whole)
 
 
 def report_details(game: GameRecord) -> list[tuple[str, str]]:

@@ -20,8 +20,15 @@ def amount_of(cents: int) -> int | float:
     return cents // 100 if cents % 100 == 0 else round(cents / 100, 2)
 
 
+def _grain(step_cents: float) -> int:
+    """The rounding, in cents, of a grid's inner points: whole amounts once the step is 1 or
+    more, tenths from 0.10 on, else cents; so a grid reads 5, 10, 15 and not 4.98, 10.03."""
+    return 100 if step_cents >= 100 else 10 if step_cents >= 10 else 1
+
+
 def axis(low: object, high: object, points: int, name: str) -> list[int | float]:
-    """`points` amounts evenly spread from `low` to `high`, in whole cents, without repeats."""
+    """`points` amounts evenly spread from `low` to `high` (both kept as given), the inner
+    ones rounded to the step's grain, without repeats."""
     if not 1 <= points <= MAX_POINTS:
         raise BadSetting(f"the number of {name} must be from 1 to {MAX_POINTS}, not {points}")
     first, last = (int((exact(v) * 100).to_integral_value()) for v in (low, high))
@@ -29,31 +36,25 @@ def axis(low: object, high: object, points: int, name: str) -> list[int | float]
         raise BadSetting(f"the smallest of the {name} {show(low)} is above the largest {show(high)}")
     if points == 1:
         return [amount_of(first)]
-    cents = sorted({first + round((last - first) * k / (points - 1)) for k in range(points)})
+    step = (last - first) / (points - 1)
+    grain = _grain(step)
+    inner = {grain * round((first + step * k) / grain) for k in range(1, points - 1)}
+    cents = sorted({first, last} | {c for c in inner if first < c < last})
     return [amount_of(c) for c in cents]
 
 
+def _two_figures(cents: int) -> int:
+    """An amount in cents rounded to two significant figures: 15.38 -> 15, 153.85 -> 150."""
+    if cents < 100:
+        return cents
+    scale = 10 ** (len(str(cents)) - 2)
+    return round(cents / scale) * scale
+
+
 def default_bounds(balance: object, share: tuple[Decimal, Decimal]) -> tuple[int | float, int | float]:
+    """The bounds sized to the balance: its shares, to two significant figures."""
     cents = exact(balance) * 100
-    return tuple(amount_of(max(1, int((cents * s).to_integral_value()))) for s in share)  # type: ignore[return-value]
-
-
-def grid_axis(balance: Any, base_unit: Any, low: Any, high: Any, points: int,
-              share: tuple[Decimal, Decimal], name: str, *, within_balance: bool) -> list[int | float]:
-    """One axis of the grid: the user's bounds, or bounds sized to the balance (never below
-    the base unit, which every game needs to place its first stake)."""
-    default_low, default_high = default_bounds(balance, share)
-    if low is None:
-        low = max(default_low, base_unit)
-    if high is None:
-        high = max(default_high, low)
-    singular = name[:-1] if name.endswith("s") else name
-    if low < base_unit:
-        raise BadSetting(f"the smallest {singular} {show(low)} is below the base unit "
-                         f"{show(base_unit)}: no game could place its first stake")
-    if within_balance and high > balance:
-        raise BadSetting(f"the largest {singular} {show(high)} is above the balance {show(balance)}")
-    return axis(low, high, points, name)
+    return tuple(amount_of(max(1, _two_figures(int((cents * s).to_integral_value())))) for s in share)  # type: ignore[return-value]
 
 
 @dataclass

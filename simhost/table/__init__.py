@@ -1,5 +1,5 @@
 """The simulated table: wheel, clock, layout, chips, catalog, ledger, money and why a game ended."""
-from .catalog import (CORNER_LIMIT, LIMIT_NAMES, ROUND_LIMIT, SIX_LINE_LIMIT, Catalog, CatalogError,
+from .catalog import (CORNER_LIMIT, HOME_TABLE, LIMIT_NAMES, ROUND_LIMIT, SIX_LINE_LIMIT, Catalog, CatalogError,
                       Timing)
 from . import figures
 from .chips import best_combination
@@ -13,7 +13,7 @@ from .terms import BOTH_MODES, CONSERVATIVE, MODES, NORMAL, OPTIONS, STRATEGY, G
 from .wheel import POCKETS, Wheel
 
 __all__ = ["BOTH_MODES", "CONSERVATIVE", "CORNER_LIMIT", "Catalog", "CatalogError", "Clock", "Ending",
-           "GameTerms", "LIMIT_NAMES", "LedgerCheck", "MODES", "Money", "NORMAL", "OPTIONS", "POCKETS",
+           "GameTerms", "HOME_TABLE", "LIMIT_NAMES", "LedgerCheck", "MODES", "Money", "NORMAL", "OPTIONS", "POCKETS",
            "ROUND_LIMIT", "Round", "SIX_LINE_LIMIT", "STRATEGY", "Spot", "Table", "Timing", "Wheel",
            "best_combination", "check_ledger", "figures", "corner", "exact", "explain", "not_whole_cents",
            "parse_amount", "show", "six_line", "whole_cents"]

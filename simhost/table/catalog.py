@@ -10,7 +10,9 @@ Every value has a default, and a JSON file can replace parts of them (`load`):
     }
 
 Limits and base units are looked up by "casino/table/currency" (base units only), then
-"casino/table", then "casino", then "default". Chips are per currency.
+"casino/table", then "casino", then "default". Chips are per currency. The tables a user
+may name are the host's own (SimCasino, "Roulette 1") and those the catalog lists by
+"casino/table"; the "default" entries answer the plug-in about any other.
 
 The limits are the six items `max_bets` gives: the minimum chip, then the most one spot
 may hold for a straight-up number, a split, a corner and a six-line, and last the most a
@@ -31,6 +33,9 @@ LIMIT_NAMES = ("minimum chip", "straight-up", "split", "corner", "six-line", "ro
 # Positions in the limits: the most on one corner, on one six-line and on one round. The
 # round limit is the table's stake limit: the live play reads it as its `max_dozen`.
 CORNER_LIMIT, SIX_LINE_LIMIT, ROUND_LIMIT = 3, 4, 5
+# The simulated host's own table, always there; its limits and base units are the defaults
+# unless the catalog names it.
+HOME_TABLE = ("SimCasino", "Roulette 1")
 
 DEFAULTS: dict[str, Any] = {
     "chips": {
@@ -138,6 +143,14 @@ class Catalog:
 
     def base_units_for(self, casino: object, table: object, currency: object) -> list[int | float]:
         return self._lookup(self.base_units, casino, table, currency)
+
+    def tables(self) -> list[tuple[str, str]]:
+        """The (casino, table) pairs the catalog names: those of its "casino/table" keys."""
+        named = {tuple(key.split("/")[:2]) for key in (*self.limits, *self.base_units) if key.count("/") >= 1}
+        return sorted(named | {HOME_TABLE})  # type: ignore[arg-type]
+
+    def knows(self, casino: object, table: object) -> bool:
+        return (casino, table) in self.tables()
 
     def chips_for(self, currency: object) -> list[int | float]:
         try:

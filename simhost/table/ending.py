@@ -18,7 +18,8 @@ from decimal import Decimal
 from typing import Any, Callable
 
 from .catalog import ROUND_LIMIT
-from .money import exact, show
+from .figures import money
+from .money import exact
 from .table import Table
 from .terms import GameTerms, Money
 # The steps searched for the last round's stake: past any stake a table would take.
@@ -50,6 +51,9 @@ def next_stake(table: Table, base_unit: Money,
 
 def explain(terms: GameTerms, final_balance: object, table: Table,
             stake_per_step: Callable[[int], Any] | None) -> Ending:
+    def show(amount: object) -> str:
+        return money(amount, table.currency)
+
     balance = exact(final_balance)
     if balance >= terms.target:
         return Ending("goal", f"the goal was reached: the balance {show(balance)} is at or above "

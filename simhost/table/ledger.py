@@ -38,7 +38,8 @@ class LedgerCheck:
 
     def __str__(self) -> str:
         if self.agrees:
-            text = f"table ledger and plug-in balance agree at all {self.points} points of the game"
+            text = (f"table ledger and plug-in balance agree at all {self.points} points the plug-in "
+                    f"saved (its balance before each spin and at the end)")
         else:
             shown = "; ".join(map(str, self.differences[:3]))
             more = len(self.differences) - 3

@@ -4,7 +4,7 @@ from __future__ import annotations
 import argparse
 from dataclasses import dataclass, field
 
-from ...table import show
+from ...table import figures
 from ..arguments import Build, host_setting, speed
 from ..printing import Console
 from ..requests import Amounts, HostSetting, Place
@@ -16,6 +16,7 @@ HELP = "estimate, optimal base unit and one accelerated game"
 DESCRIPTION = ("The tour: an estimate, the optimal base unit and one accelerated game with that base "
                "unit, with the chart, the record and the report.")
 DEMO_SPEED = 1000.0
+money = figures.money
 
 
 @dataclass(frozen=True)
@@ -39,17 +40,19 @@ def run(request: Request, console: Console) -> int:
     mode it plays."""
     amounts, place, mode = request.amounts, Place(), play.Request.mode
     with open_session(request.host, console, speed=request.speed) as session:
-        console.heading("1. The chance of reaching the goal with a base unit of 1: the plug-in's "
-                        "estimate and the exact odds", first=True)
-        odds.odds(session, odds.Request(base_unit=1, amounts=amounts, currency=place.currency,
-                                        estimate=True, host=request.host))
+        # Every part is checked before the first one runs.
+        exact = odds.checked(session, odds.Request(base_unit=1, amounts=amounts, currency=place.currency,
+                                                   estimate=True, host=request.host))
+        search = optimal.checked(session, optimal.Request(place=place, amounts=amounts, mode=mode,
+                                                          host=request.host))
+        console.heading("1. The chance of reaching the goal with a base unit of 1: the exact odds and "
+                        "the plug-in's estimate", first=True)
+        odds.odds(session, exact, odds.Request.modes, estimate=True)
         console.heading("2. The optimal base unit among the table's candidates")
-        _, _, best = optimal.optimal(session, optimal.Request(place=place, amounts=amounts, mode=mode,
-                                                              host=request.host))
-        console.heading(f"3. One game with the base unit {show(best)}, the exact best for {mode} "
-                        f"play, accelerated")
-        agrees = play.play(session, play.Request(place=place, amounts=amounts, base_unit=best, mode=mode,
-                                                 speed=request.speed, host=request.host))
+        _, _, best = optimal.optimal(session, search, mode)
+        console.heading(f"3. One game with the base unit {money(best, place.currency)}, the exact best "
+                        f"for {mode} play, accelerated")
+        game = play.Request(place=place, amounts=amounts, base_unit=best, mode=mode, speed=request.speed,
+                            host=request.host)
+        agrees = play.play(session, game, play.checked(session, game))
     return 0 if agrees else 1
-
-

@@ -4,14 +4,16 @@ from __future__ import annotations
 import argparse
 from dataclasses import dataclass
 
-from ...odds import DEFAULT_GOALS, DEFAULT_LOSSES, Grid, Setting, compute, grid_axis, grid_chart
-from ...table import MODES, Money, show
-from ..arguments import Build, amount, base_unit_option, host_setting, seed, table_limit
-from ..printing import Console
+from ...odds import MAX_POINTS, Grid, Setting, compute, grid_chart
+from ...table import MODES, Money, figures
+from .. import check
+from ..arguments import Build, amount, base_unit_option, count, currency_option, host_setting, table_limit
+from ..printing import Console, limit_text
 from ..progress import Bar
 from ..requests import HostSetting, TableLimit
-from ..session import open_session
-from .odds import stake_limit
+from ..session import Session, open_session
+
+chance, money = figures.chance, figures.money
 
 NAME = "explore"
 HELP = "exact odds over a grid of goals and loss limits"
@@ -36,59 +38,60 @@ class Request:
     goals: GridAxis = GridAxis()
     losses: GridAxis = GridAxis()
     limit: TableLimit = TableLimit()
+    currency: str = "USD"
     host: HostSetting = HostSetting()
 
 
 def arguments(parser: argparse.ArgumentParser) -> Build:
     base_unit_option(parser, Request.base_unit)
-    parser.add_argument("--balance", type=amount, default=Request.balance, metavar="AMOUNT",
+    parser.add_argument("--balance", type=amount("balance"), default=Request.balance, metavar="AMOUNT",
                         help=f"starting balance (default: {Request.balance})")
     parser.add_argument("--mode", choices=MODES, default=Request.mode,
                         help=f"betting mode (default: {Request.mode})")
-    for name, what, low, high in (("goal", "goals", "5%", "50%"), ("loss", "loss limits", "10%", "100%")):
-        parser.add_argument(f"--{name}-min", type=amount, metavar="AMOUNT",
-                            help=f"smallest of the {what} (default: {low} of the balance, at least "
+    for name, what, low, high in (("goal", "goals", 5, 50), ("loss", "loss limits", 10, 100)):
+        parser.add_argument(f"--{name}-min", type=amount(f"{name}_min"), metavar="AMOUNT",
+                            help=f"smallest of the {what} (default: {low}%% of the balance, at least "
                                  f"the base unit)")
-        parser.add_argument(f"--{name}-max", type=amount, metavar="AMOUNT",
-                            help=f"largest of the {what} (default: {high} of the balance)")
-        parser.add_argument(f"--{name}-points", type=seed, default=GridAxis.points, metavar="N",
+        parser.add_argument(f"--{name}-max", type=amount(f"{name}_max"), metavar="AMOUNT",
+                            help=f"largest of the {what} (default: {high}%% of the balance)")
+        parser.add_argument(f"--{name}-points", type=count(f"{name}_points", 1, MAX_POINTS, f"number of {what}"),
+                            default=GridAxis.points, metavar="N",
                             help=f"number of {what} (default: {GridAxis.points})")
     limit_of = table_limit(parser)
     host_of = host_setting(parser)
 
-    def build(args: argparse.Namespace) -> Request:
-        if args.balance <= 0:
-            parser.error(f"the balance must be more than 0, not {show(args.balance)}")
-        if args.base_unit > args.balance:
-            parser.error(f"the base unit {show(args.base_unit)} is more than the balance "
-                         f"{show(args.balance)}")
-        return Request(
-            base_unit=args.base_unit, balance=args.balance, mode=args.mode,
-            goals=GridAxis(args.goal_min, args.goal_max, args.goal_points),
-            losses=GridAxis(args.loss_min, args.loss_max, args.loss_points),
-            limit=limit_of(args), host=host_of(args))
-    return build
+    currency_option(parser)
+    return lambda args: Request(
+        base_unit=args.base_unit, balance=args.balance, mode=args.mode,
+        goals=GridAxis(args.goal_min, args.goal_max, args.goal_points),
+        losses=GridAxis(args.loss_min, args.loss_max, args.loss_points),
+        limit=limit_of(args), currency=args.currency, host=host_of(args))
 
 
-def limit_text(setting: Setting) -> str:
-    return "no table limit" if setting.table_max is None else f"table limit {show(setting.table_max)}"
+def checked(session: Session, request: Request) -> check.GameGrid:
+    return check.grid(session.host.catalog, base_unit=request.base_unit, balance=request.balance,
+                      mode=request.mode, goal_min=request.goals.low, goal_max=request.goals.high,
+                      goal_points=request.goals.points, loss_min=request.losses.low,
+                      loss_max=request.losses.high, loss_points=request.losses.points,
+                      casino=request.limit.casino, table_name=request.limit.table,
+                      currency_name=request.currency)
 
 
-def cell(grid: Grid, i: int, j: int) -> str:
+def cell(grid: Grid, i: int, j: int, currency: str) -> str:
     o = grid.odds[i][j]
-    return (f"goal {show(grid.goals[i])}, loss limit {show(grid.losses[j])}: "
-            f"{o.chance * 100:.2f}% chance, expected result "
-            f"{o.expected_final_balance - grid.setting.balance:+.2f} a game, "
-            f"{o.expected_spins:.1f} spins")
+    result = money(o.expected_final_balance - grid.setting.balance, currency, signed=True)
+    return (f"goal {money(grid.goals[i], currency)}, loss limit {money(grid.losses[j], currency)}: "
+            f"{chance(o.chance)} chance, expected result {result} a game, "
+            f"{o.expected_spins:,.1f} spins")
 
 
-def summary(grid: Grid, best: int = 3) -> list[str]:
+def summary(grid: Grid, currency: str, best: int = 3) -> list[str]:
     by_chance = grid.ranked(grid.chance())
     by_result = grid.ranked(grid.result())
     lines = [f"Highest chances of reaching the goal ({grid.setting.mode} mode):"]
-    lines += [f"  {n}. {cell(grid, i, j)}" for n, (i, j) in enumerate(by_chance[:best], 1)]
+    lines += [f"  {n}. {cell(grid, i, j, currency)}" for n, (i, j) in enumerate(by_chance[:best], 1)]
     lines.append("Smallest expected loss:")
-    lines.append(f"  1. {cell(grid, *by_result[0])}")
+    lines.append(f"  1. {cell(grid, *by_result[0], currency)}")
     if grid.all_lose():
         lines.append("Every cell of the grid loses money on average: the single zero gives the "
                      "house its edge on every spin.")
@@ -96,30 +99,25 @@ def summary(grid: Grid, best: int = 3) -> list[str]:
 
 
 def run(request: Request, console: Console) -> int:
-    goals = grid_axis(request.balance, request.base_unit, request.goals.low, request.goals.high,
-                      request.goals.points, DEFAULT_GOALS, "goals", within_balance=False)
-    losses = grid_axis(request.balance, request.base_unit, request.losses.low,
-                       request.losses.high, request.losses.points, DEFAULT_LOSSES,
-                       "loss limits", within_balance=True)
     with open_session(request.host, console) as session:
-        setting = Setting(request.base_unit, request.balance, 0, 0, request.mode,
-                          stake_limit(session.host.catalog, request.limit))
-        console.line(f"Exact odds over {len(goals)} goals from {show(goals[0])} to {show(goals[-1])} and "
-                     f"{len(losses)} loss limits from {show(losses[0])} to {show(losses[-1])}: base unit "
-                     f"{show(setting.base_unit)}, balance {show(setting.balance)}, {setting.mode} mode, "
-                     f"{limit_text(setting)}")
+        checked_grid = checked(session, request)
+        currency, goals, losses = checked_grid.currency, checked_grid.goals, checked_grid.losses
+        setting = Setting(checked_grid.base_unit, checked_grid.balance, 0, 0, checked_grid.mode,
+                          checked_grid.stake_limit)
+        described = (f"base unit {money(setting.base_unit, currency)}, balance "
+                     f"{money(setting.balance, currency)}, {setting.mode} mode, "
+                     f"{limit_text(setting.table_max, currency)}")
+        console.line(f"Exact odds over {len(goals)} goals from {money(goals[0], currency)} to "
+                     f"{money(goals[-1], currency)} and {len(losses)} loss limits from "
+                     f"{money(losses[0], currency)} to {money(losses[-1], currency)}: {described}")
         bar = Bar(console.out, f"{len(goals) * len(losses)} games, {setting.mode}", delay=0.0)
         try:
             grid = compute(setting, goals, losses, progress=bar)
         finally:
             bar.close()
-        for line in summary(grid):
+        for line in summary(grid, currency):
             console.line(line)
-        by_chance = grid.ranked(grid.chance())[0]
-        by_result = grid.ranked(grid.result())[0]
-        path = grid_chart(session.host.charts_dir, grid.goals, grid.losses, grid.chance(), grid.result(),
-                          best_chance=by_chance, best_result=by_result,
-                          title=f"Exact odds, base unit {show(setting.base_unit)}, balance "
-                                f"{show(setting.balance)}, {setting.mode} mode, {limit_text(setting)}")
+        path = grid_chart(session.host.charts_dir, grid, currency=currency,
+                          title=f"Exact odds: {described}")
         console.line(f"Chart:    {path}")
     return 0

@@ -3,16 +3,17 @@ from __future__ import annotations
 
 import argparse
 from dataclasses import dataclass
-from typing import Any, Callable, Sequence
+from typing import Any, Sequence
 
-from ...host import attach
 from ...odds import Setting, report, solve
-from ...table import BOTH_MODES, MODES, Catalog, Money, Timing
-from ..arguments import Build, amounts, base_unit_option, checked, host_setting, table_limit
-from ..printing import Console
+from ...table import BOTH_MODES, MODES, NORMAL, Money, figures
+from .. import check
+from ..arguments import Build, amounts, base_unit_option, currency_option, host_setting, table_limit
+from ..printing import ESTIMATE_LABEL, ESTIMATE_MEASURES, Console, amounts_text, estimate_text, limit_text
 from ..progress import Bar, bar_delay
-from ..requests import Amounts, HostSetting, Place, TableLimit
+from ..requests import Amounts, HostSetting, TableLimit
 from ..session import Session, open_session
+from .estimate import plugins_estimate
 
 NAME = "odds"
 HELP = "the exact chance, cost and length of a game"
@@ -38,59 +39,67 @@ def arguments(parser: argparse.ArgumentParser) -> Build:
     parser.add_argument("--mode", choices=(*MODES, "both"), default="both",
                         help="betting mode, or both side by side (default: both)")
     limit_of = table_limit(parser)
-    parser.add_argument("--currency", default=Request.currency,
-                        help=f"currency of the amounts (default: {Request.currency})")
+    currency_option(parser)
     parser.add_argument("--estimate", action="store_true",
-                        help="add the plug-in's own estimate from 10000 simulated games")
-    host_of = host_setting(parser)
-    return lambda args: checked(parser, Request(
+                        help=f"add the plug-in's own estimate from 10000 simulated games of "
+                             f"{ESTIMATE_MEASURES}, beside the exact chance of that game")
+    host_of = host_setting(parser, writes=False)
+    return lambda args: Request(
         base_unit=args.base_unit, amounts=amounts_of(args),
         modes=Request.modes if args.mode == "both" else (args.mode,), limit=limit_of(args),
-        currency=args.currency, estimate=args.estimate, host=host_of(args)), amounts_of(args),
-        args.base_unit)
+        currency=args.currency, estimate=args.estimate, host=host_of(args))
 
 
-def stake_limit(catalog: Catalog, limit: TableLimit) -> Money | None:
-    """The stake limit of the table asked for; None when no table was named."""
-    if not limit.given:
-        return None
-    default = Place()
-    return catalog.stake_limit(limit.casino or default.casino, limit.table or default.table)
+def checked(session: Session, request: Request) -> check.Game:
+    a = request.amounts
+    game = check.game(session.host.catalog, balance=a.balance, goal=a.goal, max_loss=a.max_loss,
+                      base_unit=request.base_unit, casino=request.limit.casino,
+                      table_name=request.limit.table, currency_name=request.currency,
+                      sampled=request.estimate, exact_modes=request.modes)
+    if request.estimate:  # the game the estimate measures is solved too
+        check.small_enough(measured(setting_of(game)))
+    return game
 
 
-def print_odds(setting: Setting, modes: Sequence[str], timing: Timing, *, currency: object,
-               estimate: Callable[[], float] | None, console: Console) -> list[Any]:
-    """Prints the exact figures of `setting` in each of `modes`, side by side, with the
-    plug-in's own estimate beside the chance when `estimate` is given."""
+def setting_of(game: check.Game) -> Setting:
+    return Setting(game.base_unit or 0, game.balance, game.goal, game.max_loss, NORMAL, game.stake_limit)
+
+
+def measured(setting: Setting) -> Setting:
+    """The game the plug-in's estimate plays: Normal mode, no table limit."""
+    return Setting(setting.base_unit, setting.balance, setting.goal, setting.max_loss, NORMAL, None)
+
+
+def solve_shown(setting: Setting, console: Console) -> Any:
+    bar = Bar(console.out, f"solving the {setting.mode} game", delay=bar_delay())
+    try:
+        return solve(setting, bar)
+    finally:
+        bar.close()
+
+
+def odds(session: Session, game: check.Game, modes: Sequence[str], estimate: bool) -> None:
+    """Prints the exact figures of the game in each of `modes`, side by side; with `estimate`,
+    the plug-in's estimate beside the exact chance of the game it measures."""
+    console, currency = session.console, game.currency
+    setting = setting_of(game)
     settings = [setting.with_mode(m) for m in modes]
-    results = []
-    for s in settings:
-        bar = Bar(console.out, f"solving the {s.mode} game", delay=bar_delay())
-        try:
-            results.append(solve(s, bar))
-        finally:
-            bar.close()
-    percentage = float(estimate()) if estimate is not None else None
-    for line in report(settings, results, timing, currency=currency, estimate=percentage):
+    results = [solve_shown(s, console) for s in settings]
+    heading = (f"{amounts_text(currency, base_unit=game.base_unit, balance=game.balance, goal=game.goal, max_loss=game.max_loss)}, "
+               f"{limit_text(game.stake_limit, currency)}")
+    for line in report(settings, results, session.host.catalog.timing, currency=currency, heading=heading):
         console.line(line)
-    return results
-
-
-def odds(session: Session, request: Request) -> None:
-    amounts = request.amounts
-    setting = Setting(request.base_unit, amounts.balance, amounts.goal, amounts.max_loss,
-                      table_max=stake_limit(session.host.catalog, request.limit))
-
-    def plugins_estimate() -> float:
-        plugin = session.plugin
-        with attach(plugin, session.host):
-            return plugin.Drifting_Lanterns_Percentage(request.base_unit, amounts.balance,
-                                                       amounts.goal, amounts.max_loss, "simhost", False)
-    print_odds(setting, request.modes, session.host.catalog.timing, currency=request.currency,
-               estimate=plugins_estimate if request.estimate else None, console=session.console)
+    if estimate:
+        target = measured(setting)
+        exact = next((r for s, r in zip(settings, results) if s == target), None)
+        if exact is None:
+            exact = solve_shown(target, console)
+        percentage = plugins_estimate(session, game, "simulating")
+        console.line(f"  {ESTIMATE_LABEL[0].upper()}{ESTIMATE_LABEL[1:]}: {estimate_text(percentage)}; "
+                     f"the exact chance of that game: {figures.chance(exact.chance)}")
 
 
 def run(request: Request, console: Console) -> int:
-    with open_session(request.host, console) as session:
-        odds(session, request)
+    with open_session(request.host, console, writes=False) as session:
+        odds(session, checked(session, request), request.modes, request.estimate)
     return 0

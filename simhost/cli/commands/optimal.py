@@ -4,16 +4,20 @@ from __future__ import annotations
 
 import argparse
 from dataclasses import dataclass
-from typing import Any, Callable, Mapping
+from pathlib import Path
+from typing import Any, Callable, Mapping, Sequence
 
 from ...host import attach
-from ...odds import Ranking, Setting, candidates_chart, fitting, rank_candidates, verdict
-from ...table import MODES, Money, show
-from ..arguments import Build, amounts, checked, host_setting, place
-from ..printing import Console
+from ...odds import Ranking, Setting, candidates_chart, rank_candidates, verdict
+from ...table import BOTH_MODES, MODES, Money, figures
+from .. import check
+from ..arguments import Build, amounts, host_setting, place
+from ..printing import Console, amounts_text, limit_text
 from ..progress import Bar
 from ..requests import Amounts, HostSetting, Place
-from ..session import Refused, Session, observed, open_session
+from ..session import Session, observed, open_session
+
+chance, money = figures.chance, figures.money
 
 NAME = "optimal"
 HELP = "the best base unit among the table's candidates"
@@ -36,102 +40,93 @@ def arguments(parser: argparse.ArgumentParser) -> Build:
                         help=f"the betting mode to be played, for the exact ranking "
                              f"(default: {Request.mode})")
     host_of = host_setting(parser)
-    return lambda args: checked(parser, Request(
-        place=place_of(args), amounts=amounts_of(args), mode=args.mode, host=host_of(args)),
-        amounts_of(args))
+    return lambda args: Request(place=place_of(args), amounts=amounts_of(args), mode=args.mode,
+                                host=host_of(args))
 
 
-def check_place(session: Session, place: Place) -> None:
-    """Refuses a currency the host has no chips in, before anything runs."""
-    try:
-        session.host.catalog.chips_for(place.currency)
-    except ValueError as e:
-        raise Refused(str(e)) from None
+def checked(session: Session, request: Request) -> check.Game:
+    a, p = request.amounts, request.place
+    return check.game(session.host.catalog, balance=a.balance, goal=a.goal, max_loss=a.max_loss,
+                      casino=p.casino, table_name=p.table, currency_name=p.currency, at_table=True,
+                      sampled=True, exact_modes=BOTH_MODES)
 
 
-def optimal(session: Session, request: Request) -> tuple[Money, float, Money]:
-    """The plug-in's pick and its estimate, then the exact ranking of the same candidates for
-    the mode to be played; returns the pick, its estimate and the exact best."""
-    plugin, host, place, amounts = session.plugin, session.host, request.place, request.amounts
-    check_place(session, place)
-    progress = session.console.progress()
+def optimal(session: Session, game: check.Game, mode: str) -> tuple[Money, float, Money]:
+    """The plug-in's pick and its estimates, then the exact ranking of the same candidates
+    for the mode to be played; returns the pick, its estimate and the exact best."""
+    plugin, host, console = session.plugin, session.host, session.console
+    progress = console.progress()
     estimates: dict[Any, float] = {}
 
     def watch_estimate(original: Callable[..., Any]) -> Callable[..., Any]:
         def estimate(*a: Any, **k: Any) -> Any:
-            candidate = a[0] if a else k.get("base_unit")
-            progress.start(candidate)
-            value = original(*a, **k)
-            progress.finish(candidate, value)
+            candidate: Money = a[0] if a else k["base_unit"]
+            progress.start(f"base unit {money(candidate):>8}")
+            try:
+                value = original(*a, **k)
+            finally:
+                progress.finish(candidate)
+            console.candidate(candidate, value)
             estimates[candidate] = float(value)
             return value
         return estimate
 
     def watch_game(original: Callable[..., Any]) -> Callable[..., Any]:
-        def game(*a: Any, **k: Any) -> Any:
+        def one_game(*a: Any, **k: Any) -> Any:
             progress.tick()
             return original(*a, **k)
-        return game
+        return one_game
 
-    candidates = host.get_base_units(place.casino, place.table, place.currency)
-    session.console.candidates(place, candidates)
+    candidates = host.get_base_units(game.casino, game.table, game.currency)
+    console.candidates(str(game.casino), str(game.table), game.currency, candidates)
     with attach(plugin, host), \
             observed(plugin, "Drifting_Lanterns_Percentage", watch_estimate), \
             observed(plugin, "Drifting_Lanterns_Simulator", watch_game):
         best, percentage = plugin.Drifting_Lanterns_Optimal_Base_Unit(
-            place.casino, place.table, place.currency, amounts.balance, amounts.goal,
-            amounts.max_loss, "simhost")
-    session.console.optimal(best, percentage, [c for c in candidates if c not in progress.estimated])
-    fits = fitting(candidates, amounts.balance, amounts.goal, amounts.max_loss)
-    if not fits:
-        return best, float(percentage), best
-    setting = Setting(best, amounts.balance, amounts.goal, amounts.max_loss, request.mode,
-                      host.catalog.stake_limit(place.casino, place.table))
-    out = session.console.out
-    bars = {mode: Bar(out, f"exact odds, {mode}", delay=0.0) for mode in ("Normal", "Conservative")}
+            game.casino, game.table, game.currency, game.balance, game.goal, game.max_loss, "simhost")
+    console.optimal(best, percentage, [c for c in candidates if c not in progress.estimated], game.currency)
+    setting = Setting(best, game.balance, game.goal, game.max_loss, mode, game.stake_limit)
+    bars = {m: Bar(console.out, f"exact odds, {m}", delay=0.0) for m in BOTH_MODES}
     try:
-        ranking = rank_candidates(fits, setting, bars)
+        ranking = rank_candidates(game.candidates, setting, bars)
     finally:
         for bar in bars.values():
             bar.close()
-    print_ranking(session.console, ranking, setting, best, estimates)
-    session.console.line(f"Chart:    {chart_ranking(ranking, setting, best, estimates, host.charts_dir)}")
+    print_ranking(console, ranking, setting, best, estimates, game.currency)
+    skipped = [c for c in candidates if c not in ranking.candidates]
+    console.line(f"Chart:    {chart_ranking(ranking, setting, best, estimates, host.charts_dir, game.currency, skipped)}")
     return best, float(percentage), ranking.best()
 
 
-def limit_text(setting: Setting) -> str:
-    return "no table limit" if setting.table_max is None else f"table limit {show(setting.table_max)}"
-
-
 def print_ranking(console: Console, ranking: Ranking, setting: Setting, pick: Any,
-                  estimates: Mapping[Any, float]) -> None:
-    console.line(f"Exact ranking of the same candidates for {ranking.mode} play ({limit_text(setting)}):")
+                  estimates: Mapping[Any, float], currency: str) -> None:
+    console.line(f"Exact ranking of the same candidates for {ranking.mode} play "
+                 f"({limit_text(setting.table_max, currency)}):")
     odds = ranking.results[ranking.mode]
-    for place, k in enumerate(ranking.order(), 1):
+    for place_, k in enumerate(ranking.order(), 1):
         candidate = ranking.candidates[k]
-        estimate = (f", plug-in's estimate {estimates[candidate]:.2f}%"
-                    if candidate in estimates else "")
         mark = "   <- the plug-in's pick" if candidate == pick else ""
-        console.line(f"  {place:>2}. {odds[k].chance * 100:6.2f}%  base unit {show(candidate):<6} expected "
-                     f"result {odds[k].expected_final_balance - setting.balance:+.2f} a game, "
-                     f"{odds[k].expected_spins:.1f} spins{estimate}{mark}")
+        result = money(odds[k].expected_final_balance - setting.balance, currency, signed=True)
+        console.line(f"  {place_:>2}. {chance(odds[k].chance):>7}  base unit {money(candidate):<6} expected "
+                     f"result {result} a game, {odds[k].expected_spins:,.1f} spins{mark}")
     line = verdict(ranking, pick, estimates)
     if line:
         console.line(line)
 
 
 def chart_ranking(ranking: Ranking, setting: Setting, pick: Any, estimates: Mapping[Any, float],
-                  charts: Any) -> Any:
+                  charts: Path, currency: str, skipped: Sequence[Money]) -> Path:
     positions = {c: k for k, c in enumerate(ranking.candidates)}
     return candidates_chart(
-        charts, ranking.candidates, ranking.results, setting.balance,
+        charts, ranking.candidates, ranking.results, setting.balance, currency=currency,
+        mode=ranking.mode, best=ranking.order()[0], skipped=skipped,
         estimates={positions[c]: v for c, v in estimates.items() if c in positions},
         pick=positions.get(pick),
-        title=f"Balance {show(setting.balance)}, goal {show(setting.goal)}, loss limit "
-              f"{show(setting.max_loss)}, {limit_text(setting)}")
+        title=f"{amounts_text(currency, balance=setting.balance, goal=setting.goal, max_loss=setting.max_loss)}, "
+              f"{limit_text(setting.table_max, currency)}")
 
 
 def run(request: Request, console: Console) -> int:
     with open_session(request.host, console) as session:
-        optimal(session, request)
+        optimal(session, checked(session, request), request.mode)
     return 0

@@ -10,12 +10,12 @@ from pathlib import Path
 from typing import Any, Callable, TextIO, cast
 
 from ...host import PluginLines, StatusTerminal, attach
-from ...table import MODES, OPTIONS, GameTerms, Money, Table, not_whole_cents, show
-from ..arguments import Build, address, amounts, base_unit_option, checked, host_setting, place, speed
-from ..printing import Console
+from ...table import MODES, OPTIONS, STRATEGY, GameTerms, Money, Table
+from .. import check
+from ..arguments import Build, address, amounts, base_unit_option, host_setting, place, speed
+from ..printing import Console, amounts_text, clock_text
 from ..requests import Amounts, HostSetting, Place
-from ..session import Refused, Session, UserError, environment, form_path, host_writes_to, observed, open_session
-from .optimal import check_place
+from ..session import Session, UserError, environment, form_path, host_writes_to, observed, open_session
 
 NAME = "play"
 HELP = "one live game on the simulated table"
@@ -72,52 +72,32 @@ def arguments(parser: argparse.ArgumentParser) -> Build:
                              "(they are kept in the game's log in any case)")
     host_of = host_setting(parser)
 
-    def build(args: argparse.Namespace) -> object:
-        request = Request(
-            place=place_of(args), amounts=amounts_of(args), base_unit=args.base_unit,
-            option=args.option, mode=args.mode, form=args.form, speed=args.speed, live=args.live,
-            to=args.to, from_addr=args.from_addr, plugin_output=args.plugin_output,
-            host=host_of(args))
-        problem = not_whole_cents("base unit", args.base_unit) or not_whole_cents("balance", args.balance)
-        if problem is not None:
-            parser.error(problem)
-        return checked(parser, request, request.amounts, request.base_unit)
-    return build
+    return lambda args: Request(
+        place=place_of(args), amounts=amounts_of(args), base_unit=args.base_unit,
+        option=args.option, mode=args.mode, form=args.form, speed=args.speed, live=args.live,
+        to=args.to, from_addr=args.from_addr, plugin_output=args.plugin_output, host=host_of(args))
 
 
-def check_game(session: Session, request: Request) -> None:
-    """Refuses, before the game starts, a base unit the table's chips cannot make."""
-    place = request.place
-    check_place(session, place)
-    try:
-        session.host.find_best_combination(place.casino, place.table, place.currency,
-                                   round(request.base_unit, 2), None)
-    except ValueError as e:
-        raise Refused(f"base unit {show(request.base_unit)} {place.currency}: {e}") from None
-
-
-def check_saved_form(saved: Path) -> None:
-    """A saved form the plug-in could not read is refused now, naming the file."""
-    try:
-        text = saved.read_text(encoding="utf-8") if saved.exists() else ""
-        if text.strip():
-            json.loads(text)
-    except (OSError, ValueError) as e:
-        raise Refused(f"the saved form {saved} cannot be read as JSON ({e}); submit the form "
-                      f"again or empty the file") from None
+def checked(session: Session, request: Request) -> check.Game:
+    a, p = request.amounts, request.place
+    game = check.game(session.host.catalog, balance=a.balance, goal=a.goal, max_loss=a.max_loss,
+                      base_unit=request.base_unit, casino=p.casino, table_name=p.table,
+                      currency_name=p.currency, at_table=True, sampled=True)
+    if request.form:
+        check.saved_form(form_path())
+    return game
 
 
 def form_watch(table: Table, console: Console, saved: Path) -> Callable[[Callable[..., Any]], Callable[..., Any]]:
-    """Wraps the plug-in's `process_data`: the option and the mode it read from the saved
-    form go onto the table's terms and are shown once."""
+    """Wraps the plug-in's `process_data`: a form submitted while the game waited is checked
+    as the one found at the start was, and the option and the mode read from it go onto the
+    table's terms and are shown once."""
     def wrap(original: Callable[..., Any]) -> Callable[..., Any]:
-        def process_data(*a: Any, **k: Any) -> Any:
-            pair = original(*a, **k)
+        def process_data(data: Any, *a: Any, **k: Any) -> Any:
+            check.form_choice(data, saved)
+            pair = original(data, *a, **k)
             terms = table.terms
-            try:
-                option, mode = str(pair[0]), str(pair[1])
-            except (TypeError, IndexError, KeyError):
-                return pair
+            option, mode = str(pair[0]), str(pair[1])
             if terms is not None and (terms.option, terms.mode) != (option, mode):
                 table.terms = replace(terms, option=option, mode=mode)
                 console.form_read(option, mode, saved)
@@ -126,17 +106,21 @@ def form_watch(table: Table, console: Console, saved: Path) -> Callable[[Callabl
     return wrap
 
 
-def play(session: Session, request: Request) -> bool:
-    """Plays one game; True when the table's ledger agrees with the plug-in's balance."""
+def playing_text(request: Request, game: check.Game) -> str:
+    choice = ("option and mode from the saved form" if request.form
+              else f"option {request.option}, mode {request.mode}")
+    return (f"Playing {STRATEGY} at {game.casino}, table {game.table}: "
+            f"{amounts_text(game.currency, base_unit=game.base_unit, balance=game.balance, goal=game.goal, max_loss=game.max_loss)}"
+            f", {choice} ({clock_text(request.speed)})")
+
+
+def play(session: Session, request: Request, game: check.Game) -> bool:
+    """Plays one checked game; True when the table's ledger agrees with the plug-in's balance."""
     plugin, host, console = session.plugin, session.host, session.console
-    place, amounts = request.place, request.amounts
-    check_game(session, request)
     saved = form_path()
-    if request.form:
-        check_saved_form(saved)
-    terms = GameTerms(request.base_unit, amounts.balance, amounts.goal, amounts.max_loss,
+    terms = GameTerms(game.base_unit or 0, game.balance, game.goal, game.max_loss,
                       None if request.form else request.option, None if request.form else request.mode)
-    table = host.open_table(place.casino, place.table, place.currency, amounts.balance, terms)
+    table = host.open_table(game.casino, game.table, game.currency, game.balance, terms)
     number: Any = [request.option, request.mode]
     if request.form:
         number = 0
@@ -144,7 +128,7 @@ def play(session: Session, request: Request) -> bool:
             saved.parent.mkdir(parents=True, exist_ok=True)
             saved.touch()
             console.waiting_for_form(saved)
-    console.playing(request)
+    console.line(playing_text(request, game))
     started = time.monotonic()
     # The host's own lines (and the live status line) go to the terminal; what the plug-in
     # prints is kept for the game's log, and shown labelled when asked.
@@ -157,21 +141,21 @@ def play(session: Session, request: Request) -> bool:
         with environment(**sender), console.writing_to(terminal), host_writes_to(host, terminal), \
                 contextlib.redirect_stdout(plugin_lines), attach(plugin, host), watch:
             plugin.Drifting_Lanterns_Strategy(
-                place.casino, place.table, place.currency, request.base_unit, amounts.balance,
-                amounts.goal, amounts.max_loss, number, request.to, "simhost", request.live)
+                game.casino, game.table, game.currency, game.base_unit, game.balance,
+                game.goal, game.max_loss, number, request.to, "simhost", request.live)
     except json.JSONDecodeError as e:
         raise UserError(f"the saved form {saved} cannot be read as JSON ({e})") from None
     finally:
         plugin_lines.finish()
     if not host.games:
         raise UserError("the game ended without saving its record")
-    game = host.games[-1]
-    log = host.save_log(game, plugin_lines.lines)
-    console.game(game, time.monotonic() - started, host.records.path, log, len(plugin_lines.lines))
-    return game.ledger is None or game.ledger.agrees
-
+    record = host.games[-1]
+    log = host.save_log(record, plugin_lines.lines)
+    console.game(record, game.currency, time.monotonic() - started, host.records.path, log,
+                 len(plugin_lines.lines))
+    return record.ledger is None or record.ledger.agrees
 
 
 def run(request: Request, console: Console) -> int:
     with open_session(request.host, console, speed=request.speed) as session:
-        return 0 if play(session, request) else 1
+        return 0 if play(session, request, checked(session, request)) else 1

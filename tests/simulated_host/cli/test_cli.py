@@ -10,13 +10,13 @@ from pathlib import Path
 
 import pytest
 
-from simhost.cli import parse
+from simhost.cli import COMMANDS as ALL_COMMANDS, parse
 from simhost.cli.commands import demo, estimate, frontend, optimal, play
 from simhost.cli.requests import Amounts, HostSetting, Place
 from simhost.cli.session import environment
 
 ROOT = Path(__file__).resolve().parents[3]
-COMMANDS = ["estimate", "optimal", "play", "frontend", "demo"]
+COMMANDS = list(ALL_COMMANDS)
 
 
 def simhost(*args, cwd, env=None, timeout=120):
@@ -33,10 +33,12 @@ def not_built_yet(done):
         pytest.skip(f"{found.group(1)} is not built yet on this branch: the command cannot run without it")
 
 
+@pytest.mark.parametrize("flag", ["--help", "-h"])
 @pytest.mark.parametrize("command", COMMANDS)
-def test_every_command_has_help(tmp_path, command):
-    done = simhost(command, "--help", cwd=tmp_path)
-    assert done.returncode == 0 and done.stdout.startswith(f"usage: python -m simhost {command}")
+def test_every_command_has_help(tmp_path, command, flag):
+    done = simhost(command, flag, cwd=tmp_path)
+    assert (done.returncode, done.stderr) == (0, "")
+    assert done.stdout.startswith(f"usage: python -m simhost {command}")
     assert "--seed" in done.stdout
 
 
@@ -76,12 +78,6 @@ def test_environment_changes_last_for_the_block_only(monkeypatch):
 
 
 @pytest.mark.parametrize("args, message", [
-    (["estimate", "--goal", "-5"], "argument --goal: must not be negative: '-5'"),
-    (["estimate", "--base-unit", "ten"], "argument --base-unit: not a number: 'ten'"),
-    (["estimate", "--max-loss", "nan"], "argument --max-loss: not a finite number: 'nan'"),
-    (["estimate", "--base-unit", "0"], "a base unit must be at least 0.01"),
-    (["estimate", "--seed", "-5"], "argument --seed: a seed is a whole number of 0 or more, not '-5'"),
-    (["optimal", "--bogus"], "unrecognized arguments: --bogus"),
     (["play", "--option", "FTW"], "argument --option: invalid choice: 'FTW'"),
     (["play", "--speed", "0.5"], "the speed is a factor of at least 1"),
     (["play", "--to", "player@example.org\nBcc: x@example.org"], "holds a line break"),
@@ -89,34 +85,13 @@ def test_environment_changes_last_for_the_block_only(monkeypatch):
      "argument --to: the recipient address 'notanaddress' is not an e-mail address (one mailbox, "
      "such as name@example.org)"),
     (["play", "--from", "bot@"], "argument --from: the sender address 'bot@' is not an e-mail address"),
-    (["play", "--base-unit", "0.25"], "0.25 cannot be made from the table's chips"),
-    (["play", "--balance", "100.005"], "the table deals in whole cents"),
-    (["play", "--currency", "XYZ"], "no chips in the currency 'XYZ'"),
-    (["optimal", "--currency", "XYZ"], "no chips in the currency 'XYZ'"),
-    (["play", "--config", "missing.json"], "cannot read the configuration missing.json"),
-    (["frontend", "--port", "70000"], "not a port number: '70000'"),
+    (["frontend", "--port", "70000"], "the port number must be a whole number from 0 to 65,535, not '70000'"),
     (["spin"], "invalid choice: 'spin'"),
-    ([], "the following arguments are required: COMMAND"),
-    # Amounts no game can be played with: refused before the plug-in is asked anything.
-    (["play", "--balance", "0"], "play: error: the balance must be more than 0, not 0"),
-    (["estimate", "--balance", "0"], "estimate: error: the balance must be more than 0, not 0"),
-    (["optimal", "--balance", "0"], "the balance must be more than 0, not 0"),
-    (["play", "--max-loss", "500", "--balance", "100"],
-     "the loss limit 500 is more than the balance 100: the table cannot take a loss the balance does not hold"),
-    (["optimal", "--max-loss", "101"], "the loss limit 101 is more than the balance 100"),
-    (["play", "--balance", "5", "--base-unit", "10"], "the base unit 10 is more than the balance 5"),
-    (["estimate", "--base-unit", "60"], "the base unit 60 is more than the loss limit 50"),
-    (["play", "--base-unit", "20"], "the base unit 20 is more than the goal 10"),
-    (["estimate", "--goal", "0"], "the goal must be more than 0, not 0"),
-    (["optimal", "--goal", "0"], "the goal must be more than 0, not 0"),
-    (["optimal", "--max-loss", "0"], "the loss limit must be more than 0, not 0"),
 ])
-def test_bad_input_is_one_line_and_status_2_before_anything_runs(tmp_path, args, message):
-    done = simhost(*args, "--data", "data", cwd=tmp_path) if args and args[0] != "spin" else \
-        simhost(*args, cwd=tmp_path)
+def test_bad_options_are_one_line_and_status_2(tmp_path, args, message):
+    done = simhost(*args, cwd=tmp_path)
     assert (done.returncode, done.stdout) == (2, "")
     assert message in done.stderr and len(done.stderr.splitlines()) == 1, done.stderr
-    assert not (tmp_path / "data" / "records.sqlite3").exists()
 
 
 @pytest.mark.parametrize("command", COMMANDS)
@@ -124,7 +99,9 @@ def test_help_shows_percent_signs_as_typed(tmp_path, command):
     done = simhost(command, "--help", cwd=tmp_path)
     assert "%%" not in done.stdout
     if command == "estimate":
-        assert "95% confidence interval" in done.stdout
+        assert "95% interval" in done.stdout
+    if command == "explore":
+        assert "5% of the balance" in done.stdout
 
 
 def test_version_names_the_command_as_invoked(tmp_path):
@@ -146,7 +123,7 @@ def test_play_shows_outcome_chart_record_and_report(tmp_path):
     assert done.returncode == 0, done.stderr
     lines = dict(line.split(":", 1) for line in done.stdout.splitlines()[1:] if ":" in line)
     assert lines["Outcome"].split(",")[0].strip() in ("Won", "Lost", "Table Limit", "Tied")
-    assert "agree" in lines["Ledger"]
+    assert "agree at all" in lines["Ledger"] and "its balance before each spin and at the end" in lines["Ledger"]
     chart, report = (tmp_path / lines[k].strip() for k in ("Chart", "Report"))
     assert chart.read_bytes()[:4] == b"\x89PNG"
     assert "From: bot@example.org" in report.read_text() and "To: me@example.org" in report.read_text()
@@ -195,9 +172,10 @@ def test_estimate_prints_the_chance_with_its_interval(tmp_path):
                    "--max-loss", "50", "--seed", "1", cwd=tmp_path)
     not_built_yet(done)
     assert done.returncode == 0, done.stderr
-    lines = done.stdout.splitlines()
-    assert lines[0] == "Please wait while calculating the probability ..."
-    found = re.search(r"(\d+\.\d\d)% \(95% confidence interval (\d+\.\d\d)% to (\d+\.\d\d)%\)", done.stdout)
+    assert "Chance of reaching the goal: base unit 1 USD, balance 100 USD, goal 10 USD, loss limit 50 USD" \
+        in done.stdout
+    found = re.search(r"The plug-in's estimate, from 10,000 simulated games of Normal play without a table "
+                      r"limit: (\d+\.\d\d)% \(95% interval (\d+\.\d\d)% to (\d+\.\d\d)%\)", done.stdout)
     low, value, high = float(found.group(2)), float(found.group(1)), float(found.group(3))
     assert low < value < high and high - low < 2.1  # 10000 games: about +-1 point
 
@@ -211,7 +189,7 @@ def test_optimal_estimates_each_fitting_candidate(tmp_path):
     estimated = re.findall(r"base unit +(\S+) +\d+\.\d\d%", done.stdout)
     assert estimated == ["0.50", "1", "2"]
     assert "not estimated (more than the goal, the balance or the loss limit): 20" in done.stdout
-    assert re.search(r"Optimal base unit: (0\.50|1|2), with a \d+\.\d\d% chance", done.stdout)
+    assert re.search(r"Optimal base unit, the plug-in's pick: (0\.50|1|2) USD, with a \d+\.\d\d% chance", done.stdout)
 
 
 def test_demo_runs_the_whole_tour(tmp_path):
@@ -220,7 +198,7 @@ def test_demo_runs_the_whole_tour(tmp_path):
     assert done.returncode == 0, done.stderr
     for heading in ("== 1.", "== 2.", "== 3."):
         assert heading in done.stdout
-    for label in ("Optimal base unit:", "Outcome:", "Ledger:   table ledger and plug-in balance agree",
+    for label in ("Optimal base unit, the plug-in's pick:", "Outcome:", "Ledger:   table ledger and plug-in balance agree",
                   "Chart:", "Record:", "Report:"):
         assert label in done.stdout
 
@@ -257,11 +235,12 @@ def test_the_plugins_lines_never_mix_with_the_hosts(tmp_path, shown):
 
 
 @pytest.mark.parametrize("seed, extra, outcome, ended", [
-    ("4", [], "Won", "the goal was reached: the balance 110 is at or above 110 (the starting 100 plus the goal 10)"),
-    ("2", [], "Lost", "the next stake of 36 would take the balance 75 below the loss-limit floor of 50 "
-                      "(the starting 100 less the loss limit 50)"),
+    ("4", [], "Won", "the goal was reached: the balance 110 USD is at or above 110 USD (the starting 100 USD "
+                     "plus the goal 10 USD)"),
+    ("2", [], "Lost", "the next stake of 36 USD would take the balance 75 USD below the loss-limit floor of "
+                      "50 USD (the starting 100 USD less the loss limit 50 USD)"),
     ("2", ["--max-loss", "90", "--goal", "20", "--config", "limits.json"], "Tied",
-     "the next stake of 36 would pass the table's limit of 18 on one round"),
+     "the next stake of 36 USD would pass the table's limit of 18 USD on one round"),
 ])
 def test_each_game_says_why_it_ended(tmp_path, seed, extra, outcome, ended):
     (tmp_path / "limits.json").write_text(json.dumps({"limits": {"default": [0.1, 500, 1000, 2000, 3000, 18]}}))

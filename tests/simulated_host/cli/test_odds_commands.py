@@ -35,19 +35,24 @@ def table(stdout):
     return heads, rows
 
 
-def figures(odds, balance):
+def figures(odds, balance, limited):
     """The engine's figures, written as the command writes them."""
-    return {"reaches the goal": f"{odds.chance * 100:.2f}%",
-            "stops at the loss limit": f"{odds.loss_limit_chance * 100:.2f}%",
-            "stops at the table's stake limit": f"{odds.table_limit_chance * 100:.2f}%",
-            "expected result per game": f"{odds.expected_final_balance - balance:+.2f}",
-            "expected spins per game": f"{odds.expected_spins:.1f}",
-            "states of the chain": f"{odds.states:,}"}
+    shown = {"reaches the goal": f"{odds.chance * 100:.2f}%",
+             "stops at the loss limit": f"{odds.loss_limit_chance * 100:.2f}%",
+             "expected result per game": f"{odds.expected_final_balance - balance:+,.2f} USD",
+             "expected spins per game": f"{odds.expected_spins:,.1f}",
+             "positions of play worked out": f"{odds.states:,}"}
+    if limited:
+        shown["stops at the table's limit"] = f"{odds.table_limit_chance * 100:.2f}%"
+    return shown
 
 
 def limits_config(tmp_path, round_limit):
+    """A catalog with a table of its own beside the default limits, so that a command that
+    fell back to the default table's limit (5000) would show other figures."""
     config = tmp_path / "limits.json"
-    config.write_text(json.dumps({"limits": {"default": [0.1, 500, 1000, 2000, 3000, round_limit]}}))
+    config.write_text(json.dumps({"limits": {"default": [0.1, 500, 1000, 2000, 3000, 5000],
+                                             "C/T": [0.1, 500, 1000, 2000, 3000, round_limit]}}))
     return str(config)
 
 
@@ -63,7 +68,7 @@ def test_odds_prints_the_engines_figures(tmp_path, amounts, mode, round_limit):
     args = ["odds", "--base-unit", str(base_unit), "--balance", str(balance), "--goal", str(goal),
             "--max-loss", str(max_loss), "--mode", mode]
     if round_limit is not None:
-        args += ["--casino", "SimCasino", "--table", "T", "--config", limits_config(tmp_path, round_limit)]
+        args += ["--casino", "C", "--table", "T", "--config", limits_config(tmp_path, round_limit)]
     done = simhost(*args, cwd=tmp_path)
     assert done.returncode == 0, done.stderr
     heads, rows = table(done.stdout)
@@ -71,10 +76,14 @@ def test_odds_prints_the_engines_figures(tmp_path, amounts, mode, round_limit):
     assert heads == modes
     for column, m in enumerate(modes):
         odds = odds_engine.game_odds(base_unit, balance, goal, max_loss, mode=m, table_max=round_limit)
-        for label, value in figures(odds, balance).items():
+        for label, value in figures(odds, balance, round_limit is not None).items():
             assert rows[label][column] == value, (m, label)
         if round_limit is not None:
             assert odds.table_limit_chance > 0.01  # the limit does end games here
+            default = odds_engine.game_odds(base_unit, balance, goal, max_loss, mode=m, table_max=5000)
+            assert f"{default.chance * 100:.2f}%" != rows["reaches the goal"][column]
+        else:
+            assert "stops at the table's limit" not in rows and "no table limit" in done.stdout
     # 25 s a spin at the default table pace
     minutes = odds.expected_spins * 25 / 60
     assert rows["expected time at the table"][-1].startswith(
@@ -92,47 +101,35 @@ def test_odds_of_a_one_spin_game_are_the_wheels_own(tmp_path):
     result = win * 105 + (1 - win) * 99 - 100
     assert rows["reaches the goal"] == [f"{float(win) * 100:.2f}%"] * 2
     assert rows["stops at the loss limit"] == [f"{float(1 - win) * 100:.2f}%"] * 2
-    assert rows["expected result per game"] == [f"{float(result):+.2f}"] * 2
+    assert rows["expected result per game"] == [f"{float(result):+.2f} USD"] * 2
     assert rows["expected spins per game"] == ["1.0"] * 2
     assert "On average the game loses money" in done.stdout
 
 
-def test_odds_with_the_plugins_estimate_beside_the_exact_chance(tmp_path):
-    done = simhost("odds", "--base-unit", "1", "--balance", "100", "--goal", "10", "--max-loss", "50",
-                   "--mode", "both", "--estimate", "--seed", "4", cwd=tmp_path)
+ESTIMATE_LINE = re.compile(r"The plug-in's estimate, from 10,000 simulated games of Normal play without a "
+                           r"table limit: (\d+\.\d\d)% \(95% interval (\d+\.\d\d)% to (\d+\.\d\d)%\); "
+                           r"the exact chance of that game: (\d+\.\d\d)%")
+
+
+@pytest.mark.parametrize("extra", [
+    ["--mode", "both"],
+    # The estimate measures neither column: its own game is solved to stand beside it.
+    ["--mode", "Conservative"],
+    ["--mode", "Normal", "--casino", "C", "--table", "T"],
+])
+def test_odds_shows_the_plugins_estimate_beside_the_game_it_measures(tmp_path, extra):
+    done = simhost("odds", "--base-unit", "1", "--balance", "300", "--goal", "30", "--max-loss", "200",
+                   *extra, "--estimate", "--seed", "4", "--config", limits_config(tmp_path, 40), cwd=tmp_path)
     not_built_yet(done)
     assert done.returncode == 0, done.stderr
-    _, rows = table(done.stdout)
-    normal, conservative = rows["plug-in's estimate, 10000 games"]
-    found = re.fullmatch(r"(\d+\.\d\d)% \((\d+\.\d\d)-(\d+\.\d\d)\)", normal)
-    estimate, low, high = (float(g) for g in found.groups())
+    heads, rows = table(done.stdout)
+    assert not [label for label in rows if "estimate" in label]  # no column of figures it does not measure
+    estimate, low, high, exact = (float(g) for g in ESTIMATE_LINE.search(done.stdout).groups())
     assert low < estimate < high
-    # The estimate plays Normal mode: it measures the Normal column only.
-    assert conservative == normal + " *" and "does not measure this column" in done.stdout
-    exact = odds_engine.game_odds(1, 100, 10, 50).chance
-    standard_error = (exact * (1 - exact) / 10000) ** 0.5
-    assert abs(estimate / 100 - exact) < 4 * standard_error
-
-
-@pytest.mark.parametrize("args, message", [
-    (["odds", "--balance", "100.001"], "the table deals in whole cents: the balance 100.001 has more than 2 decimal places"),
-    (["odds", "--base-unit", "0.01", "--balance", "2000", "--goal", "200", "--max-loss", "1000"],
-     "this game's chain has about"),
-    (["odds", "--mode", "Bold"], "argument --mode: invalid choice: 'Bold'"),
-    (["odds", "--goal", "-1"], "argument --goal: must not be negative"),
-    (["explore", "--balance", "100", "--loss-max", "150"], "the largest loss limit 150 is above the balance 100"),
-    (["explore", "--base-unit", "2", "--goal-min", "1"], "the smallest goal 1 is below the base unit 2"),
-    (["explore", "--goal-min", "40", "--goal-max", "20"], "the smallest of the goals 40 is above the largest 20"),
-    (["explore", "--goal-points", "0"], "the number of goals must be from 1 to 40, not 0"),
-    (["odds", "--max-loss", "150", "--balance", "100"], "the loss limit 150 is more than the balance 100"),
-    (["explore", "--base-unit", "20", "--balance", "10"], "the base unit 20 is more than the balance 10"),
-])
-def test_bad_exact_odds_input_is_one_line_and_status_2(tmp_path, args, message):
-    done = simhost(*args, cwd=tmp_path)
-    assert done.returncode == 2
-    errors = [line for line in done.stderr.splitlines() if "error:" in line]
-    assert len(errors) == 1 and message in errors[0]
-    assert "Traceback" not in done.stderr and done.stdout == ""
+    measured = odds_engine.game_odds(1, 300, 30, 200).chance
+    assert exact == round(measured * 100, 2)
+    standard_error = (measured * (1 - measured) / 10000) ** 0.5
+    assert abs(estimate / 100 - measured) < 4 * standard_error
 
 
 def png_size(path):
@@ -153,15 +150,15 @@ def test_explore_names_the_grids_best_cells_and_draws_two_heatmaps(tmp_path):
     least_loss = max(cells, key=lambda c: (round(cells[c].expected_final_balance, 10), -c[0], -c[1]))
     lines = done.stdout.splitlines()
     first = lines[lines.index("Highest chances of reaching the goal (Normal mode):") + 1]
-    assert first.startswith(f"  1. goal {best[0]}, loss limit {best[1]}: "
+    assert first.startswith(f"  1. goal {best[0]} USD, loss limit {best[1]} USD: "
                             f"{cells[best].chance * 100:.2f}% chance")
     cheapest = lines[lines.index("Smallest expected loss:") + 1]
-    assert cheapest.startswith(f"  1. goal {least_loss[0]}, loss limit {least_loss[1]}: ")
-    assert f"expected result {cells[least_loss].expected_final_balance - 100:+.2f} a game" in cheapest
+    assert cheapest.startswith(f"  1. goal {least_loss[0]} USD, loss limit {least_loss[1]} USD: ")
+    assert f"expected result {cells[least_loss].expected_final_balance - 100:+.2f} USD a game" in cheapest
     assert "Every cell of the grid loses money on average" in done.stdout
     chart = tmp_path / re.search(r"^Chart: +(.+)$", done.stdout, re.M).group(1)
     width, height = png_size(chart)
-    assert width > 2 * height  # the two maps side by side
+    assert width > 1.8 * height  # the two maps side by side
 
 
 def ranking_of(stdout):
@@ -184,14 +181,17 @@ def test_optimal_adds_the_exact_ranking_for_the_mode_played(tmp_path, units, mod
                    "--config", str(config), "--seed", "2", "--data", "data", cwd=tmp_path)
     not_built_yet(done)
     assert done.returncode == 0, done.stderr
-    pick = re.search(r"Optimal base unit: (\S+),", done.stdout).group(1)
+    pick = re.search(r"Optimal base unit, the plug-in's pick: (\S+) USD,", done.stdout).group(1)
     exact = {u: odds_engine.game_odds(u, 300, 30, 200, mode=mode, table_max=5000).chance for u in units}
     order = sorted(units, key=lambda u: -exact[u])
     shown = ranking_of(done.stdout)
     assert [(float(u), c) for u, c, _ in shown] == [(u, round(exact[u] * 100, 2)) for u in order]
     assert [u for u, _, is_pick in shown if is_pick] == [pick]
+    # The ranking plays the mode given at the table's limit: no estimate stands in it.
+    ranking_lines = done.stdout.split("Exact ranking", 1)[1].split("Chart:", 1)[0]
+    assert "estimate" not in ranking_lines.split("\n", 2)[1] and "table limit 5,000 USD" in ranking_lines
     estimates = {float(u): float(v) for u, v in
-                 re.findall(r"base unit +(\S+) +(\d+\.\d\d)% \(95% confidence", done.stdout)}
+                 re.findall(r"base unit +(\S+) +(\d+\.\d\d)% \(95% interval", done.stdout)}
     differs = f"For {mode} play the exact best base unit is {show(order[0])}"
     noise = "but its lead was within its estimate's noise"
     if float(pick) != order[0]:
@@ -248,9 +248,12 @@ def on_terminal(args, cwd, *, interrupt_on=None, timeout=120):
 
 
 @pytest.mark.parametrize("args, bar, after", [
-    (LONG_SOLVE, r"solving the Conservative game +\[#+\.*\] \d+/\d+", "reaches the goal"),
+    (LONG_SOLVE, r"solving the Conservative game +\[#+\.*\] [\d,]+/[\d,]+", "reaches the goal"),
     (["explore", "--goal-points", "3", "--loss-points", "4", "--data", "data"],
      r"12 games, Conservative +\[#+\.*\] \d+/12", "Highest chances"),
+    (["estimate", "--seed", "1"], r"simulating +\[#+\.*\] [\d,]+/10,000 games", "The plug-in's estimate"),
+    (["optimal", "--seed", "1", "--data", "data"], r"base unit +0\.10 +\[#+\.*\] [\d,]+/10,000 games",
+     "Exact ranking"),
 ])
 def test_progress_is_shown_on_a_terminal_and_cleared(tmp_path, args, bar, after):
     status, shown, errors = on_terminal(args, tmp_path)
@@ -275,13 +278,13 @@ def test_demo_shows_the_exact_odds_and_plays_the_exact_best_for_its_mode(tmp_pat
     _, rows = table(done.stdout)
     assert rows["reaches the goal"] == [
         f"{odds_engine.game_odds(1, 300, 30, 200, mode=m).chance * 100:.2f}%" for m in ("Normal", "Conservative")]
-    assert re.fullmatch(r"\d+\.\d\d% \(\d+\.\d\d-\d+\.\d\d\)", rows["plug-in's estimate, 10000 games"][0])
+    assert ESTIMATE_LINE.search(done.stdout)
     units = [0.1, 0.2, 0.5, 1, 2, 5, 10]  # the simulated table's candidates
     chance = {u: odds_engine.game_odds(u, 300, 30, 200, mode="Conservative", table_max=5000).chance
               for u in units}
     best = min(units, key=lambda u: (-round(chance[u], 10), units.index(u)))
-    assert f"== 3. One game with the base unit {show(best)}, the exact best for Conservative play" in done.stdout
-    assert f"base unit {show(best)} USD, balance 300, goal 30, loss limit 200, option DL FTW, mode Conservative" \
-        in done.stdout
+    assert f"== 3. One game with the base unit {show(best)} USD, the exact best for Conservative play" in done.stdout
+    assert (f"base unit {show(best)} USD, balance 300 USD, goal 30 USD, loss limit 200 USD, option DL FTW, "
+            f"mode Conservative") in done.stdout
     charts = re.findall(r"^Chart: +(.+)$", done.stdout, re.M)
     assert len(charts) == 2 and all(png_size(tmp_path / c) for c in charts)

@@ -107,9 +107,9 @@ def test_a_game_started_with_number_0_plays_the_saved_form(plugin, tmp_path, mon
 
 # Three losing spins from step 1 (stakes 1, 6 and 18) leave 75 of 100; the next stake is 36.
 @pytest.mark.parametrize("max_loss, round_limit, outcome, kind, text", [
-    (25, 5000, "Lost", "loss limit", "the next stake of 36 would take the balance 75 below the "
-                                     "loss-limit floor of 75 (the starting 100 less the loss limit 25)"),
-    (90, 35, "Tied", "table limit", "the next stake of 36 would pass the table's limit of 35 on one round"),
+    (25, 5000, "Lost", "loss limit", "the next stake of 36 USD would take the balance 75 USD below the "
+                                     "loss-limit floor of 75 USD (the starting 100 USD less the loss limit 25 USD)"),
+    (90, 35, "Tied", "table limit", "the next stake of 36 USD would pass the table's limit of 35 USD on one round"),
     (90, 36, None, "", None),  # 36 is within a limit of 36: the game goes on
 ])
 def test_the_host_names_the_stake_and_the_limit_that_ended_the_game(plugin, tmp_path, max_loss, round_limit,

@@ -63,7 +63,7 @@ def test_report_refuses_bad_addresses_and_writes_nothing(tmp_path, to_addr):
 
 
 def test_format_time():
-    assert [format_time(s) for s in (0, 125, 3600 * 27 + 61)] == ["0:00:00", "0:02:05", "27:01:01"]
+    assert [format_time(s) for s in (0, 125, 3600 * 27 + 61)] == ["0 s", "2 min 5 s", "27 h 01 min"]
     with pytest.raises(ValueError):
         format_time(-1)
     with pytest.raises(TypeError):

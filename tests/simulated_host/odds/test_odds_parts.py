@@ -1,10 +1,10 @@
-"""The pieces behind the exact-odds commands: the verdict on the plug-in's pick, the grid's
-axes and the progress bar of a long solve."""
+"""The pieces behind the exact-odds commands: the ranking of candidates and its verdict on
+the plug-in's pick, the grid's axes, the estimate's interval."""
 from types import SimpleNamespace
 
 import pytest
 
-from simhost.odds import DEFAULT_GOALS, DEFAULT_LOSSES, BadSetting, Ranking, axis, grid_axis, verdict, wilson
+from simhost.odds import DEFAULT_GOALS, DEFAULT_LOSSES, BadSetting, Ranking, axis, default_bounds, verdict, wilson
 
 
 def ranking(chances, mode="Conservative"):
@@ -29,11 +29,30 @@ def test_verdict_on_the_plugins_pick(chances, pick, estimates, expected):
     assert verdict(ranking(chances), pick, estimates) == expected
 
 
+@pytest.mark.parametrize("table_order, chances, best", [
+    # Equal chances: the table's order decides, whichever way the table lists its units.
+    ([0.5, 1, 2], [0.70, 0.70, 0.60], 0.5),
+    ([2, 1, 0.5], [0.70, 0.70, 0.60], 2),
+    ([1, 2, 5], [0.60, 0.71, 0.71], 2),
+    ([5, 2, 1], [0.71, 0.60, 0.71], 5),
+    # Equal up to rounding in the last bits is equal.
+    ([0.1, 0.2], [0.7 + 1e-15, 0.7], 0.1),
+    ([0.2, 0.1], [0.7 - 1e-15, 0.7], 0.2),
+])
+def test_ranking_breaks_a_tie_by_the_tables_order(table_order, chances, best):
+    ranked = ranking(dict(zip(table_order, chances)))
+    assert ranked.best() == best
+    assert [ranked.candidates[k] for k in ranked.order()][0] == best
+
+
 @pytest.mark.parametrize("low, high, points, expected", [
     (5, 50, 10, [5, 10, 15, 20, 25, 30, 35, 40, 45, 50]),
-    (0.05, 0.1, 3, [0.05, 0.07, 0.1]),  # whole cents, an int where the amount is whole
+    (0.05, 0.1, 3, [0.05, 0.08, 0.1]),  # whole cents, an int where the amount is whole
     (1, 1.02, 6, [1, 1.01, 1.02]),  # no amount twice
     (7.5, 7.5, 1, [7.5]),
+    # Inner points at the step's grain: whole amounts, not 30.77 or 244.23.
+    (20, 400, 14, [20, 49, 78, 108, 137, 166, 195, 225, 254, 283, 312, 342, 371, 400]),
+    (1, 2, 5, [1, 1.2, 1.5, 1.8, 2]),
 ])
 def test_grid_axis_in_whole_cents(low, high, points, expected):
     values = axis(low, high, points, "goals")
@@ -41,20 +60,18 @@ def test_grid_axis_in_whole_cents(low, high, points, expected):
     assert [type(v) for v in values] == [type(v) for v in expected]
 
 
-@pytest.mark.parametrize("balance, base_unit, share, within, expected", [
-    (100, 1, DEFAULT_GOALS, False, (5, 50)),
-    (100, 1, DEFAULT_LOSSES, True, (10, 100)),
-    (300, 20, DEFAULT_GOALS, False, (20, 150)),  # never below the base unit
-    (10, 0.1, DEFAULT_GOALS, False, (0.5, 5)),
+@pytest.mark.parametrize("balance, share, expected", [
+    (100, DEFAULT_GOALS, (5, 50)),
+    (100, DEFAULT_LOSSES, (10, 100)),
+    (307.7, DEFAULT_GOALS, (15, 150)),  # two significant figures
+    (10, DEFAULT_GOALS, (0.5, 5)),
+    (0.1, DEFAULT_GOALS, (0.01, 0.05)),
 ])
-def test_default_grid_is_sized_to_the_balance(balance, base_unit, share, within, expected):
-    values = grid_axis(balance, base_unit, None, None, 4, share, "goals", within_balance=within)
-    assert (values[0], values[-1]) == expected
+def test_default_grid_bounds_are_round_shares_of_the_balance(balance, share, expected):
+    assert default_bounds(balance, share) == expected
 
 
-def test_grid_bounds_the_engine_could_not_play_are_refused():
-    with pytest.raises(BadSetting, match="above the balance"):
-        grid_axis(100, 1, None, 101, 3, DEFAULT_LOSSES, "loss limits", within_balance=True)
+def test_grid_the_engine_could_not_play_is_refused():
     with pytest.raises(BadSetting, match="from 1 to 40"):
         axis(1, 2, 41, "goals")
 
