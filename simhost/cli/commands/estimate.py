@@ -6,6 +6,7 @@ from dataclasses import dataclass
 from typing import Any, Callable
 
 from ...host import attach
+from ...odds import GAMES_PER_ESTIMATE
 from ...table import Money
 from .. import check
 from ..arguments import Build, amounts, base_unit_option, currency_option, host_setting
@@ -14,9 +15,9 @@ from ..requests import Amounts, HostSetting
 from ..session import Session, observed, open_session
 
 NAME = "estimate"
-HELP = "chance of reaching the goal, from 10000 simulated games"
+HELP = f"chance of reaching the goal, from {GAMES_PER_ESTIMATE} simulated games"
 DESCRIPTION = ("Estimates the chance of reaching the goal before the loss limit stops play, from the "
-               f"plug-in's 10000 simulated games of {ESTIMATE_MEASURES}, with its 95% interval.")
+               f"plug-in's {GAMES_PER_ESTIMATE} simulated games of {ESTIMATE_MEASURES}, with its 95% interval.")
 
 
 @dataclass(frozen=True)

@@ -5,7 +5,7 @@ import argparse
 from dataclasses import dataclass
 from typing import Any, Sequence
 
-from ...odds import Setting, report, solve
+from ...odds import GAMES_PER_ESTIMATE, Setting, report, solve
 from ...table import BOTH_MODES, MODES, NORMAL, Money, figures
 from .. import check
 from ..arguments import Build, amounts, base_unit_option, currency_option, host_setting, table_limit
@@ -41,7 +41,7 @@ def arguments(parser: argparse.ArgumentParser) -> Build:
     limit_of = table_limit(parser)
     currency_option(parser)
     parser.add_argument("--estimate", action="store_true",
-                        help=f"add the plug-in's own estimate from 10000 simulated games of "
+                        help=f"add the plug-in's own estimate from {GAMES_PER_ESTIMATE} simulated games of "
                              f"{ESTIMATE_MEASURES}, beside the exact chance of that game")
     host_of = host_setting(parser, writes=False)
     return lambda args: Request(

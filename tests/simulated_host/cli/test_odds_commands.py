@@ -219,8 +219,10 @@ def on_terminal(args, cwd, *, interrupt_on=None, timeout=120):
     # The bar is drawn from the start, however fast this machine solves the game.
     env = dict(os.environ, PYTHONPATH=str(ROOT), SIMHOST_BAR_DELAY="0")
     env.pop("SIMHOST_TRACEBACK", None)
+    # The child takes Ctrl-C as a user's command would, even when this run ignores it.
     child = subprocess.Popen([sys.executable, "-m", "simhost", *args], cwd=cwd, env=env,
-                             stdin=slave, stdout=slave, stderr=subprocess.PIPE)
+                             stdin=slave, stdout=slave, stderr=subprocess.PIPE,
+                             preexec_fn=lambda: signal.signal(signal.SIGINT, signal.SIG_DFL))
     os.close(slave)
     seen, sent, deadline = b"", False, time.monotonic() + timeout
     try:
