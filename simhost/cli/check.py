@@ -22,7 +22,7 @@ from typing import Any, Sequence
 
 from ..odds import (DEFAULT_GOALS, DEFAULT_LOSSES, MAX_POINTS, BadSetting, Setting, axis, check_size,
                     default_bounds, fitting, largest_cell)
-from ..table import MODES, OPTIONS, STRATEGY, Catalog, Money, best_combination, exact, show
+from ..table import MODES, OPTIONS, STRATEGY, Catalog, Money, best_combination, exact, not_whole_cents, show
 
 # The largest amount the host takes: a billion in any currency.
 MAX_AMOUNT = 1_000_000_000
@@ -75,9 +75,9 @@ def amount(field: str, value: object) -> Money:
         raise Refused(field, f"the {name} must be a number, not {value!r}")
     if number <= 0:
         raise Refused(field, f"the {name} must be more than 0, not {text}")
-    if number % Decimal("0.01") != 0:
-        raise Refused(field, f"the {name} {text} is not a whole number of cents: amounts have at "
-                             f"most 2 decimal places")
+    problem = not_whole_cents(name, number)
+    if problem is not None:
+        raise Refused(field, problem)
     if number > MAX_AMOUNT:
         raise Refused(field, f"the {name} {text} is above the largest amount the host takes, "
                              f"{MAX_AMOUNT:,}")

@@ -7,7 +7,7 @@ from .clock import Clock
 from .ending import Ending, explain
 from .layout import Spot, corner, six_line
 from .ledger import LedgerCheck, check as check_ledger
-from .money import exact, not_whole_cents, parse_amount, show, whole_cents
+from .money import exact, not_whole_cents, show, whole_cents
 from .table import Round, Table
 from .terms import BOTH_MODES, CONSERVATIVE, MODES, NORMAL, OPTIONS, STRATEGY, GameTerms, Money
 from .wheel import POCKETS, Wheel
@@ -16,4 +16,4 @@ __all__ = ["BOTH_MODES", "CONSERVATIVE", "CORNER_LIMIT", "Catalog", "CatalogErro
            "GameTerms", "HOME_TABLE", "LIMIT_NAMES", "LedgerCheck", "MODES", "Money", "NORMAL", "OPTIONS", "POCKETS",
            "ROUND_LIMIT", "Round", "SIX_LINE_LIMIT", "STRATEGY", "Spot", "Table", "Timing", "Wheel",
            "best_combination", "check_ledger", "figures", "corner", "exact", "explain", "not_whole_cents",
-           "parse_amount", "show", "six_line", "whole_cents"]
+           "show", "six_line", "whole_cents"]

@@ -40,26 +40,7 @@ def not_whole_cents(name: str, value: object) -> str | None:
     """Why the table cannot deal in the amount called `name`, or None when it can."""
     if whole_cents(value):
         return None
-    return f"the table deals in whole cents: the {name} {value} has more than 2 decimal places"
-
-
-def parse_amount(text: str) -> int | float:
-    """An amount as the user types it: '5' gives the int 5, '2.5' the float 2.5.
-
-    Raises ValueError with a message meant for the user for anything else.
-    """
-    cleaned = text.strip()
-    try:
-        return int(cleaned)
-    except ValueError:
-        pass
-    try:
-        value = float(cleaned)
-    except ValueError:
-        raise ValueError(f"not a number: {text!r}") from None
-    if not math.isfinite(value):
-        raise ValueError(f"not a finite number: {text!r}")
-    return value
+    return f"the {name} {value} is not a whole number of cents: amounts have at most 2 decimal places"
 
 
 def show(value: object) -> str:
