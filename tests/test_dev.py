@@ -44,7 +44,7 @@ def project(tmp_path_factory):
 def test_setup_says_each_stage_and_skips_an_unchanged_reinstall(project):
     first, stages = dev(project, "main", "--help")
     assert first.stdout.startswith("usage: python -m simhost demo")
-    assert [s.split()[1] for s in stages] == ["creating", "upgrading", "installing", "building", "starting"]
+    assert [s.split()[1] for s in stages] == ["creating", "upgrading", "installing", "building", "built", "starting"]
     [module] = installed(project, "Drifting_Lanterns.*.so")
     built = module.stat().st_mtime_ns
 
