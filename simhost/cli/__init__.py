@@ -21,7 +21,7 @@ from importlib import metadata
 from dataclasses import dataclass
 from typing import Any, Callable, Sequence
 
-from .. import frontend
+from ..web import frontend
 from ..exact_odds import BadSetting, EngineMissing
 from . import arguments, running
 from .printing import Console

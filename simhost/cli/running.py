@@ -13,7 +13,8 @@ from pathlib import Path
 from types import ModuleType
 from typing import Any, Callable, Iterator, TextIO, cast
 
-from .. import explore, frontend
+from .. import explore
+from ..web import frontend
 from ..capture import PluginLines
 from ..catalog import Catalog, CatalogError
 from ..ending import GameTerms

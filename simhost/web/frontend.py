@@ -7,7 +7,8 @@ with `sys._MEIPASS` set to that folder, which is where the installer looks for t
 of a packed host. A new interpreter is needed because the installer does its work once per
 process, at its first import.
 
-`serve(folder, form_file, port)` serves the folder on 127.0.0.1. The page's strategy form
+`serve(folder, form_file, port)` serves the folder on 127.0.0.1, to this server's own pages
+only (see origin.py). The page's strategy form
 posts to /submit; its fields are saved as one JSON object into `form_file` (under
 %APPDATA%/Marrowfield_Roulette), written to a temporary file first and then moved into
 place, so the plug-in never reads a half-written form.
@@ -27,6 +28,8 @@ from http.server import SimpleHTTPRequestHandler, ThreadingHTTPServer
 from pathlib import Path
 from urllib.parse import parse_qs
 
+from .origin import foreign
+
 SAMPLE_FILES = ("index.html", "scripts.js", "style.css")
 INSTALLER = "Add_strategy_Drifting_Lanterns"
 FORM_LIMIT = 64 * 1024  # bytes of a posted form
@@ -38,12 +41,12 @@ class FrontendError(Exception):
 
 def sample_folder() -> Path:
     """The sample front end: shipped inside the package, or beside it in a source tree."""
-    here = Path(__file__).resolve().parent
-    for candidate in (here / "frontend", here.parent / "frontend"):
+    package = Path(__file__).resolve().parent.parent
+    for candidate in (package / "frontend", package.parent / "frontend"):
         if all((candidate / name).is_file() for name in SAMPLE_FILES):
             return candidate
     raise FrontendError("the sample front end was not found (looked in "
-                        f"{here / 'frontend'} and {here.parent / 'frontend'})")
+                        f"{package / 'frontend'} and {package.parent / 'frontend'})")
 
 
 def install(folder: Path) -> list[str]:
@@ -90,6 +93,16 @@ def save_form(form_file: Path, fields: dict[str, object]) -> None:
 
 class FrontendHandler(SimpleHTTPRequestHandler):
     form_file: Path
+
+    def parse_request(self) -> bool:
+        """Every request, whatever its method and path, must come from this server's pages."""
+        if not super().parse_request():
+            return False
+        problem = foreign(self.headers, self.server.server_address[1])
+        if problem is not None:
+            self.send_error(HTTPStatus.FORBIDDEN, problem)
+            return False
+        return True
 
     def do_POST(self) -> None:  # noqa: N802 (the name http.server calls)
         if self.path.split("?")[0] != "/submit":
