@@ -297,7 +297,7 @@ def run_frontend(request: FrontendRequest, console: Console) -> int:
         folder = request.folder or session.host.data_dir / "frontend"
         frontend.install(folder)
         if request.serve:
-            frontend.serve(folder, form_path(), request.port)
+            frontend.serve(folder, form_path(), request.port, session.host.catalog)
     return 0
 
 

@@ -16,6 +16,7 @@ place, so the plug-in never reads a half-written form.
 from __future__ import annotations
 
 import html
+import itertools
 import json
 import os
 import shutil
@@ -26,13 +27,22 @@ from functools import partial
 from http import HTTPStatus
 from http.server import SimpleHTTPRequestHandler, ThreadingHTTPServer
 from pathlib import Path
+from typing import TYPE_CHECKING, Iterator
 from urllib.parse import parse_qs
 
+from ..catalog import Catalog
+from .cancel import Cancelled, Latest, gone
 from .origin import foreign
+
+if TYPE_CHECKING:
+    from .api import Route
 
 SAMPLE_FILES = ("index.html", "scripts.js", "style.css")
 INSTALLER = "Add_strategy_Drifting_Lanterns"
-FORM_LIMIT = 64 * 1024  # bytes of a posted form
+FORM_LIMIT = 64 * 1024  # bytes of a posted form or question
+PAGE = Path(__file__).resolve().parent / "page"  # the odds page, served at /odds/
+PAGE_FILES = {"": "index.html", "odds.js": "odds.js", "odds.css": "odds.css"}
+ODDS_LINK = '<p class="odds-link"><a href="/odds/">Exact odds of Drifting Lanterns</a></p>'
 
 
 class FrontendError(Exception):
@@ -61,11 +71,21 @@ def install(folder: Path) -> list[str]:
     if done.returncode != 0:
         last = (done.stderr.strip().splitlines() or ["no message"])[-1]
         raise FrontendError(f"the installer {INSTALLER} failed: {last}")
+    link_odds_page(folder / "index.html")
     lines = done.stdout.splitlines()
     for line in lines:
         print(f"installer: {line}")
     print(f"Front end with the strategy installed: {folder}")
     return lines
+
+
+def link_odds_page(page_file: Path) -> None:
+    """Adds a link to the odds page to the served copy of the sample page, once."""
+    page = page_file.read_text(encoding="utf-8")
+    if ODDS_LINK in page:
+        return
+    end = "</header>" if "</header>" in page else "</body>"
+    page_file.write_text(page.replace(end, ODDS_LINK + end, 1), encoding="utf-8")
 
 
 def form_fields(body: bytes, content_type: str) -> dict[str, object]:
@@ -93,6 +113,8 @@ def save_form(form_file: Path, fields: dict[str, object]) -> None:
 
 class FrontendHandler(SimpleHTTPRequestHandler):
     form_file: Path
+    catalog: Catalog
+    latest: Latest
 
     def parse_request(self) -> bool:
         """Every request, whatever its method and path, must come from this server's pages."""
@@ -104,20 +126,64 @@ class FrontendHandler(SimpleHTTPRequestHandler):
             return False
         return True
 
-    def do_POST(self) -> None:  # noqa: N802 (the name http.server calls)
-        if self.path.split("?")[0] != "/submit":
-            self.send_error(HTTPStatus.NOT_FOUND, "only the strategy form can be posted, to /submit")
+    def do_GET(self) -> None:  # noqa: N802
+        path = self.path.split("?")[0]
+        if path == "/odds":
+            self.send_response(HTTPStatus.MOVED_PERMANENTLY)
+            self.send_header("Location", "/odds/")
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+        elif path.startswith("/odds/"):
+            self.send_page_file(path[len("/odds/"):])
+        else:
+            super().do_GET()
+
+    def send_page_file(self, name: str) -> None:
+        if name not in PAGE_FILES:
+            self.send_error(HTTPStatus.NOT_FOUND)
             return
+        file = PAGE / PAGE_FILES[name]
+        self.send_body(HTTPStatus.OK, self.guess_type(str(file)), file.read_bytes())
+
+    def send_body(self, status: HTTPStatus, content_type: str, body: bytes) -> None:
+        self.send_response(status)
+        self.send_header("Content-Type", content_type)
+        self.send_header("Content-Length", str(len(body)))
+        self.send_header("Cache-Control", "no-store")
+        self.end_headers()
+        self.wfile.write(body)
+
+    def send_json(self, status: HTTPStatus, answer: object) -> None:
+        self.send_body(status, "application/json", json.dumps(answer).encode("utf-8"))
+
+    def read_body(self) -> bytes | None:
+        """The posted body, or None once the request was refused for its length."""
         try:
             length = int(self.headers.get("Content-Length", ""))
         except ValueError:
             self.send_error(HTTPStatus.LENGTH_REQUIRED)
-            return
+            return None
         if not 0 <= length <= FORM_LIMIT:
             self.send_error(HTTPStatus.REQUEST_ENTITY_TOO_LARGE)
+            return None
+        return self.rfile.read(length)
+
+    def do_POST(self) -> None:  # noqa: N802 (the name http.server calls)
+        path = self.path.split("?")[0]
+        # Imported here: the command line imports this module, and the odds page's checks
+        # import the command line's.
+        from . import api
+        if path in api.ROUTES:
+            self.answer(path, api.ROUTES[path])
+            return
+        if path != "/submit":
+            self.send_error(HTTPStatus.NOT_FOUND, "only the strategy form can be posted, to /submit")
+            return
+        body = self.read_body()
+        if body is None:
             return
         try:
-            fields = form_fields(self.rfile.read(length), self.headers.get("Content-Type", ""))
+            fields = form_fields(body, self.headers.get("Content-Type", ""))
         except (ValueError, UnicodeDecodeError) as e:
             self.send_error(HTTPStatus.BAD_REQUEST, f"not a form: {e}")
             return
@@ -129,26 +195,91 @@ class FrontendHandler(SimpleHTTPRequestHandler):
                 f"<ul id=\"saved\">{rows}</ul><p>A game started with "
                 "<code>python -m simhost play --form</code> plays with it.</p>"
                 "<p><a href=\"/\">Back to the form</a></p></section></main></div></body></html>").encode("utf-8")
+        self.send_body(HTTPStatus.OK, "text/html; charset=utf-8", page)
+
+    def answer(self, path: str, route: Route) -> None:
+        """A question of the odds page: its figures, or the refusal (400) naming the field."""
+        from .fields import Refused
+        body = self.read_body()
+        if body is None:
+            return
+        try:
+            asked = json.loads(body.decode("utf-8"))
+        except (ValueError, UnicodeDecodeError) as e:
+            self.send_json(HTTPStatus.BAD_REQUEST, {"field": None, "error": f"not JSON: {e}"})
+            return
+        if not isinstance(asked, dict):
+            self.send_json(HTTPStatus.BAD_REQUEST, {"field": None, "error": "the question must be a JSON object"})
+            return
+        page = asked.get("page")
+        key = (str(page), path) if page else None
+        ticket = self.latest.start(key, self.connection)
+        cancelled = False
+        try:
+            checked = route.check(asked, self.catalog)
+            answer = route.answer(checked, self.catalog.timing, ticket)
+            if route.streamed:
+                self.stream(answer)
+            else:
+                self.send_json(HTTPStatus.OK, answer)
+        except Refused as e:
+            self.send_json(HTTPStatus.BAD_REQUEST, {"field": e.field, "error": e.message})
+        except Cancelled as e:
+            cancelled = True
+            if not self.wfile_started and not gone(self.connection):
+                self.send_json(HTTPStatus.CONFLICT, {"error": str(e)})
+        except (BrokenPipeError, ConnectionResetError):
+            cancelled = True
+        finally:
+            self.latest.finish(key, ticket, cancelled=cancelled)
+
+    wfile_started = False  # a streamed answer has sent its status: a late failure ends the stream
+
+    def stream(self, lines: Iterator[object]) -> None:
+        first = next(lines)  # a refusal comes before the first line, while a status can still be sent
         self.send_response(HTTPStatus.OK)
-        self.send_header("Content-Type", "text/html; charset=utf-8")
-        self.send_header("Content-Length", str(len(page)))
+        self.send_header("Content-Type", "application/x-ndjson")
+        self.send_header("Cache-Control", "no-store")
         self.end_headers()
-        self.wfile.write(page)
+        self.close_connection = True
+        self.wfile_started = True
+        try:
+            for row in itertools.chain([first], lines):
+                self.wfile.write(json.dumps(row).encode("utf-8") + b"\n")
+                self.wfile.flush()
+        except Cancelled as e:
+            if not gone(self.connection):
+                self.wfile.write(json.dumps({"cancelled": str(e)}).encode("utf-8") + b"\n")
+            raise
 
 
-def make_server(folder: Path, form_file: Path, port: int) -> ThreadingHTTPServer:
-    handler = type("Handler", (FrontendHandler,), {"form_file": form_file})
+class FrontendServer(ThreadingHTTPServer):
+    """A thread per request, so that a long solve holds up no other request; `latest` holds
+    the solves running, per page and question."""
+
+    latest: Latest
+
+
+def make_server(folder: Path, form_file: Path, port: int,
+                catalog: Catalog | None = None) -> FrontendServer:
+    latest = Latest()
+    handler = type("Handler", (FrontendHandler,), {"form_file": form_file, "latest": latest,
+                                                   "catalog": catalog or Catalog.load()})
     try:
-        return ThreadingHTTPServer(("127.0.0.1", port), partial(handler, directory=str(folder)))
+        server = FrontendServer(("127.0.0.1", port), partial(handler, directory=str(folder)))
     except OSError as e:
         raise FrontendError(f"cannot serve on 127.0.0.1:{port}: {e.strerror or e}") from None
+    server.latest = latest
+    return server
 
 
-def serve(folder: Path, form_file: Path, port: int) -> None:
-    server = make_server(folder, form_file, port)
+def serve(folder: Path, form_file: Path, port: int, catalog: Catalog | None = None) -> None:
+    server = make_server(folder, form_file, port, catalog)
     with server:
-        print(f"Serving the front end at http://127.0.0.1:{server.server_address[1]}/ "
+        address = f"http://127.0.0.1:{server.server_address[1]}"
+        print(f"Serving the front end at {address}/ "
               f"(the form is saved to {form_file}; Ctrl+C stops)", flush=True)
+        print(f"The exact odds of a game, as you type: {address}/odds/", flush=True)
         try:
             server.serve_forever()
         except KeyboardInterrupt:
