@@ -7,7 +7,7 @@ from __future__ import annotations
 import select
 import socket
 import threading
-from typing import Hashable
+from collections import Counter
 
 
 class Cancelled(Exception):
@@ -42,29 +42,33 @@ class Ticket:
 
 
 class Latest:
-    """The newest request per key (the page and its question); starting one supersedes the
-    one before it. `cancelled` counts the requests stopped, for whoever watches the server."""
+    """The newest request per page and route; starting one supersedes the page's one before
+    it on that route. `cancelled` counts the requests stopped per route, for whoever watches
+    the server."""
 
     def __init__(self) -> None:
         self._lock = threading.Lock()
-        self._running: dict[Hashable, Ticket] = {}
-        self.cancelled = 0
+        self._running: dict[tuple[str, str], Ticket] = {}
+        self.cancelled: Counter[str] = Counter()
 
-    def start(self, key: Hashable | None, connection: socket.socket) -> Ticket:
+    def start(self, page: str | None, route: str, connection: socket.socket) -> Ticket:
+        """A ticket for a request; without a page id it supersedes nothing and is never
+        superseded."""
         ticket = Ticket(connection)
-        if key is not None:
+        if page is not None:
             with self._lock:
-                older = self._running.get(key)
+                older = self._running.get((page, route))
                 if older is not None:
                     older.superseded = True
-                self._running[key] = ticket
+                self._running[(page, route)] = ticket
         return ticket
 
-    def finish(self, key: Hashable | None, ticket: Ticket, *, cancelled: bool) -> None:
+    def finish(self, page: str | None, route: str, ticket: Ticket, *, cancelled: bool) -> None:
         with self._lock:
-            if key is not None and self._running.get(key) is ticket:
-                del self._running[key]
-            self.cancelled += cancelled
+            if page is not None and self._running.get((page, route)) is ticket:
+                del self._running[(page, route)]
+            if cancelled:
+                self.cancelled[route] += 1
 
     def running(self) -> int:
         with self._lock:

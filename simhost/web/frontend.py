@@ -211,9 +211,8 @@ class FrontendHandler(SimpleHTTPRequestHandler):
         if not isinstance(asked, dict):
             self.send_json(HTTPStatus.BAD_REQUEST, {"field": None, "error": "the question must be a JSON object"})
             return
-        page = asked.get("page")
-        key = (str(page), path) if page else None
-        ticket = self.latest.start(key, self.connection)
+        page = str(asked["page"]) if asked.get("page") else None
+        ticket = self.latest.start(page, path, self.connection)
         cancelled = False
         try:
             checked = route.check(asked, self.catalog)
@@ -231,7 +230,7 @@ class FrontendHandler(SimpleHTTPRequestHandler):
         except (BrokenPipeError, ConnectionResetError):
             cancelled = True
         finally:
-            self.latest.finish(key, ticket, cancelled=cancelled)
+            self.latest.finish(page, path, ticket, cancelled=cancelled)
 
     wfile_started = False  # a streamed answer has sent its status: a late failure ends the stream
 

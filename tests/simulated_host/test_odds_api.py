@@ -231,7 +231,7 @@ def test_a_newer_request_of_the_same_page_supersedes_the_older(served, held, rou
         assert status == 409 and "newer request" in answer["error"]
     else:  # the stream had begun: it ends with the reason instead of "done"
         assert status == 200 and "newer request" in answer[-1]["cancelled"]
-    assert served.latest.cancelled == 1
+    assert served.latest.cancelled == {route: 1}
     assert served.latest.running() == 0
 
 
@@ -261,6 +261,11 @@ def test_a_solve_stops_when_its_page_goes_away(served, held, route):
     assert held.entered.wait(60)
     connection.close()
     assert held.stopped.wait(60)
+    for _ in range(600):  # the handler counts it once the solve has unwound
+        if served.latest.cancelled[route]:
+            break
+        threading.Event().wait(0.05)
+    assert served.latest.cancelled == {route: 1}
 
 
 def test_the_engine_stops_a_long_solve_when_its_page_goes_away(served, monkeypatch):

@@ -121,8 +121,22 @@ function showRefusals(refusal) {
 
 // -- one game ---------------------------------------------------------------------------------
 
+// The first amount field left empty among `names`, while the player is between two amounts.
+function emptyField(names) {
+    return names.find((name) => $(name).tagName === "INPUT" && $(name).value.trim() === ""
+        && ["base_unit", "balance", "goal", "max_loss"].includes(name));
+}
+
 async function askGame() {
     const section = $("game");
+    const empty = emptyField(FIELDS);
+    if (empty) {  // nothing to ask yet: no refusal while the player retypes an amount
+        gameAsker.cancel();
+        showRefusals(null);
+        section.dataset.state = "refused";
+        $("game-status").textContent = `Enter the ${document.querySelector(`label[for=${empty}]`).textContent.toLowerCase()} to see the figures.`;
+        return;
+    }
     section.dataset.state = "pending";
     const waiting = setTimeout(() => { $("game-status").textContent = "Solving…"; }, 300);
     let answer;
@@ -134,7 +148,8 @@ async function askGame() {
         if (answer.response.status === 400) {
             showRefusals(body);
             section.dataset.state = "refused";
-            $("game-status").textContent = "Change the field marked above to see the figures.";
+            $("game-status").textContent = "Change the field marked in red to see its figures; those below " +
+                "are of the last game that could be played.";
             return;
         }
         if (!answer.response.ok) return;  // 409: a newer question replaced it
@@ -230,7 +245,7 @@ let lastGridQuestion = "";
 async function askGrid() {
     const values = fieldValues(GRID_FIELDS);
     const question = JSON.stringify(values);
-    if (question === lastGridQuestion) return;
+    if (question === lastGridQuestion || emptyField(GRID_FIELDS)) return;
     lastGridQuestion = question;
     const section = $("grid");
     section.dataset.state = "pending";
@@ -281,6 +296,7 @@ function takeGridLine(line) {
     const total = () => grid.goals.length * grid.losses.length;
     if (line.goals) {
         grid = {setting: line.setting, goals: line.goals, losses: line.losses, cells: new Map()};
+        $("grid-best").textContent = "";
         $("grid-title").textContent = `Goals against loss limits, base unit ${axisMoney(line.setting.base_unit, line.setting.currency)}`;
         drawHeatmap();
     } else if (line.cell) {
