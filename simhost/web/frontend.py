@@ -27,7 +27,7 @@ from functools import partial
 from http import HTTPStatus
 from http.server import SimpleHTTPRequestHandler, ThreadingHTTPServer
 from pathlib import Path
-from typing import TYPE_CHECKING, Iterator
+from typing import TYPE_CHECKING, Iterator, cast
 from urllib.parse import parse_qs
 
 from ..catalog import Catalog
@@ -120,7 +120,7 @@ class FrontendHandler(SimpleHTTPRequestHandler):
         """Every request, whatever its method and path, must come from this server's pages."""
         if not super().parse_request():
             return False
-        problem = foreign(self.headers, self.server.server_address[1])
+        problem = foreign(self.headers, cast("FrontendServer", self.server).server_port)
         if problem is not None:
             self.send_error(HTTPStatus.FORBIDDEN, problem)
             return False

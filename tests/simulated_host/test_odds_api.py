@@ -1,5 +1,6 @@
 """The odds page's JSON interface: each route's figures against the engine's, each refusal
 with its field, only the server's own pages answered, concurrent requests and cancelled ones."""
+import contextlib
 import http.client
 import json
 import socket
@@ -15,16 +16,25 @@ from simhost.web.cancel import Cancelled
 from .test_frontend_server import request
 
 
+@contextlib.contextmanager
+def started(site, form_file):
+    """The front end's server of `site`, on a free port, in a thread of its own."""
+    made = frontend.make_server(site, form_file, 0)
+    thread = threading.Thread(target=made.serve_forever, args=(0.05,), daemon=True)
+    thread.start()
+    try:
+        yield made
+    finally:
+        made.shutdown()
+        made.server_close()
+        thread.join()
+
+
 @pytest.fixture
 def served(tmp_path):
     (tmp_path / "site").mkdir()
-    made = frontend.make_server(tmp_path / "site", tmp_path / "form_data.txt", 0)
-    thread = threading.Thread(target=made.serve_forever, args=(0.05,), daemon=True)
-    thread.start()
-    yield made
-    made.shutdown()
-    made.server_close()
-    thread.join()
+    with started(tmp_path / "site", tmp_path / "form_data.txt") as made:
+        yield made
 
 
 def ask(server, route, fields):

@@ -2,7 +2,6 @@
 Playwright, against the front end's server on 127.0.0.1 with the real engine."""
 import json
 import shutil
-import threading
 
 import drifting_lanterns_odds
 import pytest
@@ -10,19 +9,13 @@ import pytest
 from simhost.web import frontend
 
 from .test_cli import ROOT
+from .test_form_round_trip import chromium_executable
+from .test_odds_api import started
 
 playwright_api = pytest.importorskip("playwright.sync_api")
 
 ARTIFACTS = ROOT / "build" / "artifacts"  # the screenshot is kept here for people to look at
 WAIT_MS = 120_000  # a bound for a failing page, not a speed target
-
-
-def chromium_executable():
-    for name in ("chromium", "chromium-browser"):
-        path = shutil.which(name)
-        if path:
-            return path
-    pytest.fail("Chromium is missing: `./dev test` installs Debian's chromium package (as root)")
 
 
 @pytest.fixture(scope="module")
@@ -39,13 +32,8 @@ def server(tmp_path):
     site = tmp_path / "site"
     shutil.copytree(frontend.sample_folder(), site)
     frontend.link_odds_page(site / "index.html")
-    made = frontend.make_server(site, tmp_path / "form_data.txt", 0)
-    thread = threading.Thread(target=made.serve_forever, args=(0.05,), daemon=True)
-    thread.start()
-    yield made
-    made.shutdown()
-    made.server_close()
-    thread.join()
+    with started(site, tmp_path / "form_data.txt") as made:
+        yield made
 
 
 def answered(message):
