@@ -124,3 +124,14 @@ def test_the_servers_own_pages_may_post_the_form(server, headers):
     assert request(url, "POST", "/submit", headers(own_host(url)) +
                    [("Content-Type", "application/x-www-form-urlencoded")], FORM) == 200
     assert json.loads(form.read_text())["Drifting_Lanterns_option"] == "DL FTW"
+
+
+@pytest.mark.parametrize("page", ["<body><header><h1>Bot</h1></header></body>", "<body><p>no header</p></body>"])
+def test_the_served_copy_links_to_the_odds_page_once(tmp_path, page):
+    page_file = tmp_path / "index.html"
+    page_file.write_text(page)
+    frontend.link_odds_page(page_file)
+    frontend.link_odds_page(page_file)
+    linked = page_file.read_text()
+    assert linked.count('href="/odds/"') == 1
+    assert linked.index('href="/odds/"') < linked.index("</header>" if "<header>" in page else "</body>")
