@@ -47,9 +47,10 @@ class Asked:
 
 
 def text(fields: Mapping[str, object], name: str) -> str:
+    """The field as typed (a number sent by a script reads as its digits)."""
     value = fields.get(name, "")
     if isinstance(value, bool) or not isinstance(value, (str, int, float)):
-        raise Refused(name, f"not a number: {value!r}")
+        raise Refused(name, f"not a number: {value!r}" if name in AMOUNTS else f"not text: {value!r}")
     return str(value)
 
 

@@ -8,10 +8,11 @@ of a packed host. A new interpreter is needed because the installer does its wor
 process, at its first import.
 
 `serve(folder, form_file, port)` serves the folder on 127.0.0.1, to this server's own pages
-only (see origin.py). The page's strategy form
-posts to /submit; its fields are saved as one JSON object into `form_file` (under
-%APPDATA%/Marrowfield_Roulette), written to a temporary file first and then moved into
-place, so the plug-in never reads a half-written form.
+only (see origin.py). The page's strategy form posts to /submit; its fields are saved as
+one JSON object into `form_file` (under %APPDATA%/Marrowfield_Roulette), written to a
+temporary file first and then moved into place, so the plug-in never reads a half-written
+form. Beside it the server serves the odds page at /odds/ (from page/, linked from the
+served copy of the sample page) and the page's questions (api.py).
 """
 from __future__ import annotations
 
@@ -117,6 +118,7 @@ class FrontendHandler(SimpleHTTPRequestHandler):
     form_file: Path
     catalog: Catalog
     latest: Latest
+    streaming = False  # a streamed answer has sent its status: a late failure only ends it
 
     def parse_request(self) -> bool:
         """Every request, whatever its method and path, must come from this server's pages."""
@@ -215,26 +217,29 @@ class FrontendHandler(SimpleHTTPRequestHandler):
             return
         page = str(asked["page"]) if asked.get("page") else None
         ticket = self.latest.start(page, path, self.connection)
-        cancelled = False
+        cancelled, reply = False, None
         try:
             checked = route.check(asked, self.catalog)
             answer = route.answer(checked, self.catalog.timing, ticket)
             if route.streamed:
                 self.stream(answer)
             else:
-                self.send_json(HTTPStatus.OK, answer)
+                reply = HTTPStatus.OK, answer
         except Refused as e:
-            self.send_json(HTTPStatus.BAD_REQUEST, {"field": e.field, "error": e.message})
+            reply = HTTPStatus.BAD_REQUEST, {"field": e.field, "error": e.message}
         except Cancelled as e:
-            cancelled = True
-            if not self.wfile_started and not gone(self.connection):
-                self.send_json(HTTPStatus.CONFLICT, {"error": str(e)})
+            cancelled, reply = True, (HTTPStatus.CONFLICT, {"error": str(e)})
         except (BrokenPipeError, ConnectionResetError):
             cancelled = True
         finally:
             self.latest.finish(page, path, ticket, cancelled=cancelled)
-
-    wfile_started = False  # a streamed answer has sent its status: a late failure ends the stream
+        # Answered once the request is no longer counted as running, so that whoever reads
+        # the answer sees the server as it is after it.
+        if reply is not None and not self.streaming and not (cancelled and gone(self.connection)):
+            try:
+                self.send_json(*reply)
+            except (BrokenPipeError, ConnectionResetError):
+                pass
 
     def stream(self, lines: Iterator[object]) -> None:
         first = next(lines)  # a refusal comes before the first line, while a status can still be sent
@@ -243,7 +248,7 @@ class FrontendHandler(SimpleHTTPRequestHandler):
         self.send_header("Cache-Control", "no-store")
         self.end_headers()
         self.close_connection = True
-        self.wfile_started = True
+        self.streaming = True
         try:
             for row in itertools.chain([first], lines):
                 self.wfile.write(json.dumps(row).encode("utf-8") + b"\n")
