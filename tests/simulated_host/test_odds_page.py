@@ -2,6 +2,7 @@
 Playwright, against the front end's server on 127.0.0.1 with the real engine."""
 import json
 import shutil
+import threading
 
 import drifting_lanterns_odds
 import pytest
@@ -160,6 +161,26 @@ def test_a_change_during_a_long_solve_drops_the_old_answer(page, server):
     odds = drifting_lanterns_odds.game_odds(1, 1000, 100, 500, mode="Normal")
     assert shown_setting(page)["base_unit"] == 1
     assert float(page.get_attribute("#chance-goal", "data-value")) == odds.chance
+
+
+def wait_for_cancelled(server, route):
+    for _ in range(WAIT_MS // 100):
+        if server.latest.cancelled[route]:
+            return True
+        threading.Event().wait(0.1)
+    return False
+
+
+def test_closing_the_page_stops_its_long_solve(browser, server):
+    opened = browser.new_page()
+    opened.goto(f"http://127.0.0.1:{server.server_address[1]}/odds/")
+    opened.wait_for_selector("#game[data-state=ready]", timeout=WAIT_MS)
+    opened.select_option("#mode", "Normal")
+    for field, text in (("balance", "1000"), ("goal", "100"), ("max_loss", "500"), ("base_unit", "0.01")):
+        type_into(opened, field, text)
+    opened.wait_for_function("document.getElementById('game-status').textContent === 'Solving…'", timeout=WAIT_MS)
+    opened.close()
+    assert wait_for_cancelled(server, "/api/game")
 
 
 def test_the_heatmap_fills_and_the_page_reads_as_a_player_needs(page):
