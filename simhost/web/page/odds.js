@@ -321,11 +321,12 @@ function heatGeometry() {
     return {w, h, x: (j) => HEAT.left + j * w, y: (i) => HEAT.height - HEAT.bottom - (i + 1) * h};
 }
 
-// Light to dark blue as the chance grows.
+// Light to dark blue as the chance grows, through a clear mid blue so that middling
+// chances do not look grey.
 function heatColour(p) {
-    const light = [239, 246, 255], dark = [8, 48, 107];
-    const mix = light.map((l, k) => Math.round(l + (dark[k] - l) * p));
-    return `rgb(${mix.join(",")})`;
+    const stops = [[239, 246, 255], [66, 146, 198], [8, 48, 107]];
+    const [from, to, t] = p < 0.5 ? [stops[0], stops[1], p * 2] : [stops[1], stops[2], p * 2 - 1];
+    return `rgb(${from.map((f, k) => Math.round(f + (to[k] - f) * t)).join(",")})`;
 }
 
 function drawHeatmap() {
@@ -377,7 +378,7 @@ function drawCell(i, j) {
     } else if (cell) {
         fill = heatColour(cell.chance);
         label = `${Math.round(cell.chance * 100)}` + (g.w < 36 ? "" : "%");  // narrow cells: the number only
-        ink = cell.chance > 0.55 ? "#ffffff" : "#111827";
+        ink = cell.chance > 0.4 ? "#ffffff" : "#111827";
         title = `${where}: ${percent(cell.chance)} chance, expected result ${money(cell.expected_result, c, true)} a game`;
         box.dataset.chance = cell.chance;
     }
