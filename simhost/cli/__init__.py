@@ -19,7 +19,7 @@ from ..odds import BadSetting, EngineMissing
 from . import arguments
 from .commands import demo, estimate, explore, frontend, odds, optimal, play
 from .printing import Console
-from .check import Refused
+from ..check import Refused
 from .session import UserError
 
 PROG = "python -m simhost"  # the name when run as a module

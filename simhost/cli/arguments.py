@@ -9,7 +9,7 @@ from typing import Any, Callable, NoReturn
 
 from ..host import check_address
 from ..table import Money
-from . import check
+from .. import check
 from .requests import Amounts, HostSetting, Place, TableLimit
 
 Build = Callable[[argparse.Namespace], object]

@@ -12,8 +12,8 @@ from typing import Any, Callable, Iterator, TextIO
 
 from ..host import Host, install
 from ..table import Catalog, CatalogError
-from . import check
-from .check import Refused
+from .. import check
+from ..check import Refused
 from .printing import Console
 from .requests import HostSetting
 

@@ -6,7 +6,7 @@ from pathlib import Path
 import pytest
 
 PACKAGE = Path(__file__).resolve().parents[2] / "simhost"
-WINGS = ("table", "host", "odds", "cli")
+WINGS = ("table", "host", "odds", "cli", "web")
 
 
 def module_name(path):
@@ -94,6 +94,6 @@ def test_no_import_circle_between_wings_or_modules():
     assert circle(own) is None
 
 
-def test_only_the_frontend_command_imports_the_web_server():
-    importers = sorted(m for m, p in MODULES.items() if "simhost.frontend" in imports(p))
+def test_only_the_frontend_command_reaches_the_web_server():
+    importers = sorted(m for m, p in MODULES.items() if "simhost.web" in imports(p) and wing(m) != "web")
     assert importers == ["simhost.cli.commands.frontend"]

@@ -8,7 +8,7 @@ from typing import Any, Callable
 from ...host import attach
 from ...odds import GAMES_PER_ESTIMATE
 from ...table import Money
-from .. import check
+from ... import check
 from ..arguments import Build, amounts, base_unit_option, currency_option, host_setting
 from ..printing import ESTIMATE_MEASURES, Console, amounts_text
 from ..requests import Amounts, HostSetting

@@ -6,7 +6,7 @@ from dataclasses import dataclass
 
 from ...odds import MAX_POINTS, Grid, Setting, compute, grid_chart
 from ...table import MODES, Money, figures
-from .. import check
+from ... import check
 from ..arguments import Build, amount, base_unit_option, count, currency_option, host_setting, table_limit
 from ..printing import Console, limit_text
 from ..progress import Bar

@@ -5,7 +5,7 @@ import argparse
 from dataclasses import dataclass
 from pathlib import Path
 
-from ... import frontend
+from ...web import frontend
 from ..arguments import Build, host_setting, port
 from ..printing import Console
 from ..requests import HostSetting
@@ -42,7 +42,7 @@ def run(request: Request, console: Console) -> int:
             folder = request.folder or session.host.data_dir / "frontend"
             frontend.install(folder)
             if request.serve:
-                frontend.serve(folder, form_path(), request.port)
+                frontend.serve(folder, form_path(), request.port, session.host.catalog)
     except frontend.FrontendError as e:
         raise UserError(str(e)) from None
     return 0

@@ -7,7 +7,7 @@ from typing import Any, Sequence
 
 from ...odds import GAMES_PER_ESTIMATE, Setting, report, solve
 from ...table import BOTH_MODES, MODES, NORMAL, Money, figures
-from .. import check
+from ... import check
 from ..arguments import Build, amounts, base_unit_option, currency_option, host_setting, table_limit
 from ..printing import ESTIMATE_LABEL, ESTIMATE_MEASURES, Console, amounts_text, estimate_text, limit_text
 from ..progress import Bar, bar_delay

@@ -10,7 +10,7 @@ from typing import Any, Callable, Mapping, Sequence
 from ...host import attach
 from ...odds import Ranking, Setting, candidates_chart, rank_candidates, verdict
 from ...table import BOTH_MODES, MODES, Money, figures
-from .. import check
+from ... import check
 from ..arguments import Build, amounts, host_setting, place
 from ..printing import Console, amounts_text, limit_text
 from ..progress import Bar

@@ -11,7 +11,7 @@ from typing import Any, Callable, TextIO, cast
 
 from ...host import PluginLines, StatusTerminal, attach
 from ...table import MODES, OPTIONS, STRATEGY, GameTerms, Money, Table
-from .. import check
+from ... import check
 from ..arguments import Build, address, amounts, base_unit_option, host_setting, place, speed
 from ..printing import Console, amounts_text, clock_text
 from ..requests import Amounts, HostSetting, Place

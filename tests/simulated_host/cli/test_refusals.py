@@ -4,7 +4,7 @@ import json
 
 import pytest
 
-from simhost.cli import check
+from simhost import check
 from simhost.table import Catalog
 
 from .test_cli import simhost

@@ -1,12 +1,14 @@
 """The front end's server: what it saves from a posted form, and what it refuses."""
+import http.client
 import json
 import threading
 import urllib.error
+import urllib.parse
 import urllib.request
 
 import pytest
 
-from simhost import frontend
+from simhost.web import frontend
 
 
 @pytest.fixture
@@ -69,3 +71,67 @@ def test_the_page_is_served_and_nothing_outside_it(server):
         assert response.read() == b"<p>page</p>"
     with pytest.raises(urllib.error.HTTPError):
         urllib.request.urlopen(url + "/../appdata/Marrowfield_Roulette/form_data.txt", timeout=10)
+
+
+def request(url, method, path, headers, body=b""):
+    """A raw request whose Host and Origin headers are exactly the given ones."""
+    parts = urllib.parse.urlsplit(url)
+    connection = http.client.HTTPConnection(parts.hostname, parts.port, timeout=10)
+    connection.putrequest(method, path, skip_host=True, skip_accept_encoding=True)
+    for name, value in headers:
+        connection.putheader(name, value)
+    connection.putheader("Content-Length", str(len(body)))
+    connection.endheaders(body)
+    response = connection.getresponse()
+    status = response.status
+    response.read()
+    connection.close()
+    return status
+
+
+FORM = b"option_menu_strategy=Drifting+Lanterns&Drifting_Lanterns_option=DL+FTW"
+
+
+def own_host(url):
+    return urllib.parse.urlsplit(url).netloc
+
+
+@pytest.mark.parametrize("method, path", [("POST", "/submit"), ("GET", "/index.html")])
+@pytest.mark.parametrize("headers", [
+    lambda own: [("Host", own), ("Origin", "http://evil.example")],
+    lambda own: [("Host", own), ("Origin", "null")],
+    lambda own: [("Host", own), ("Origin", "https://" + own)],
+    lambda own: [("Host", own), ("Origin", "http://" + own), ("Origin", "http://evil.example")],
+    lambda own: [("Host", "evil.example")],  # a name rebound to 127.0.0.1
+    lambda own: [("Host", "127.0.0.1:1")],
+    lambda own: [],
+], ids=["foreign origin", "null origin", "other scheme", "two origins", "foreign host",
+        "other port", "no host"])
+def test_requests_from_other_sites_are_refused(server, method, path, headers):
+    url, form = server
+    assert request(url, method, path, headers(own_host(url)), FORM if method == "POST" else b"") == 403
+    assert not form.exists()
+
+
+@pytest.mark.parametrize("headers", [
+    lambda own: [("Host", own), ("Origin", "http://" + own)],
+    lambda own: [("Host", own.replace("127.0.0.1", "localhost")),
+                 ("Origin", "http://" + own.replace("127.0.0.1", "localhost"))],
+    lambda own: [("Host", own)],  # a client that sends no Origin
+], ids=["own origin", "localhost", "no origin"])
+def test_the_servers_own_pages_may_post_the_form(server, headers):
+    url, form = server
+    assert request(url, "POST", "/submit", headers(own_host(url)) +
+                   [("Content-Type", "application/x-www-form-urlencoded")], FORM) == 200
+    assert json.loads(form.read_text())["Drifting_Lanterns_option"] == "DL FTW"
+
+
+@pytest.mark.parametrize("page", ["<body><header><h1>Bot</h1></header></body>", "<body><p>no header</p></body>"])
+def test_the_served_copy_links_to_the_odds_page_once(tmp_path, page):
+    page_file = tmp_path / "index.html"
+    page_file.write_text(page)
+    frontend.link_odds_page(page_file)
+    frontend.link_odds_page(page_file)
+    linked = page_file.read_text()
+    assert linked.count('href="/odds/"') == 1
+    assert linked.index('href="/odds/"') < linked.index("</header>" if "<header>" in page else "</body>")

@@ -1,0 +1,122 @@
+"""The odds page's JSON interface: one route per question, each a function from the checked
+request to its answer.
+
+- POST /api/game: the exact figures of one game, one JSON object.
+- POST /api/grid: the chance and the expected result over a grid of goals and loss limits
+  for one base unit, streamed as one JSON object a line (NDJSON): the axes first, then each
+  cell as it is solved, smallest games first, then {"done": true}.
+
+A request is a JSON object of the page's fields (see fields.py) and `page`, an id the page
+makes when it loads: a newer request of the same page to the same route supersedes the
+older one. A refusal answers 400 with {"field": ..., "error": ...}.
+"""
+from __future__ import annotations
+
+from dataclasses import dataclass
+from typing import Any, Callable, Iterator, Mapping
+
+from ..odds import BadSetting, Setting, solve
+from ..table import POCKETS, Catalog, Timing
+from . import fields
+from .fields import Asked, Refused
+
+
+BINS = 40  # bars of the final balances' chart
+Progress = Callable[[int, int], None]
+
+
+def game_odds(setting: Setting, progress: Progress) -> Any:
+    """The engine's figures; its refusals (a chain above the cap, say) name a field."""
+    try:
+        return solve(setting, progress)
+    except BadSetting as e:
+        # What is left to refuse once the check has passed is the size of the chain, which a
+        # larger base unit makes smaller first.
+        raise Refused("base_unit", str(e)) from None
+
+
+def described(asked: Asked, *, amounts: bool = True) -> dict[str, Any]:
+    """The setting answered, as the page shows it beside the figures; without the goal and
+    the loss limit for the grid, whose cells vary them."""
+    s = asked.setting
+    ends = {"goal": s.goal, "max_loss": s.max_loss} if amounts else {}
+    return {"base_unit": s.base_unit, "balance": s.balance, **ends, "mode": s.mode,
+            "table_max": s.table_max, "currency": asked.currency}
+
+
+def bar_width(span: int, count: int) -> int:
+    """The narrowest of 1, 2 and 5 times a power of ten cents that fits `span` cents in
+    `count` bars, so that bars start at round amounts."""
+    width = 1
+    while True:
+        for step in (1, 2, 5):
+            if width * step * count >= span:
+                return width * step
+        width *= 10
+
+
+def bars(final_balances: list[tuple[float, float]], count: int = BINS) -> list[list[float]]:
+    """The final balances in bars of equal width, a round number of cents, starting at a
+    multiple of it (so at most `count` + 1 bars): [low, high, probability] each, for the
+    amounts from `low` up to but not including `high`; empty bars are left out."""
+    cents = [round(balance * 100) for balance, _ in final_balances]
+    width = bar_width(max(cents) + 1 - min(cents), count)
+    start = min(cents) // width * width
+    sums: dict[int, float] = {}
+    for c, (_, p) in zip(cents, final_balances):
+        k = (c - start) // width
+        sums[k] = sums.get(k, 0.0) + p
+    return [[(start + k * width) / 100, (start + (k + 1) * width) / 100, p] for k, p in sorted(sums.items())]
+
+
+def game(asked: Asked, timing: Timing, progress: Progress) -> dict[str, Any]:
+    odds = game_odds(asked.setting, progress)
+    balance = asked.setting.balance
+    result = odds.expected_final_balance - balance
+    return {
+        "setting": described(asked),
+        "chance": {"goal": odds.chance, "loss_limit": odds.loss_limit_chance,
+                   "table_limit": odds.table_limit_chance},
+        "expected_result": result,
+        "expected_final_balance": odds.expected_final_balance,
+        # Every spin returns 36/37 of its stake on average, so a game's expected result is
+        # minus 1/37 of what it stakes in all.
+        "expected_staked": -result * POCKETS,
+        "expected_spins": odds.expected_spins,
+        "seconds_per_spin": timing.seconds_per_spin,
+        "expected_seconds": odds.expected_spins * timing.seconds_per_spin,
+        "final_balances": bars(odds.final_balances),
+        "states": odds.states,
+    }
+
+
+def grid(asked: Asked, timing: Timing, progress: Progress) -> Iterator[dict[str, Any]]:
+    s, goals, losses = asked.setting, asked.goals, asked.losses
+    yield {"setting": described(asked, amounts=False), "goals": goals, "losses": losses}
+    cells = sorted(((i, j) for i in range(len(goals)) for j in range(len(losses))),
+                   key=lambda c: (goals[c[0]] + losses[c[1]], c))
+    for done, (i, j) in enumerate(cells):
+        progress(done, len(cells))  # small games never reach the engine's own progress calls
+        cell = Setting(s.base_unit, s.balance, goals[i], losses[j], s.mode, s.table_max)
+        try:
+            odds = game_odds(cell, progress)
+        except Refused as e:
+            yield {"cell": [i, j], "error": e.message}
+            continue
+        yield {"cell": [i, j], "chance": odds.chance,
+               "expected_result": odds.expected_final_balance - s.balance,
+               "expected_spins": odds.expected_spins}
+    yield {"done": True}
+
+
+@dataclass(frozen=True)
+class Route:
+    check: Callable[[Mapping[str, object], Catalog], Asked]
+    answer: Callable[[Asked, Timing, Progress], Any]  # a dict, or an iterator of them to stream
+    streamed: bool = False
+
+
+ROUTES = {
+    "/api/game": Route(fields.game, game),
+    "/api/grid": Route(fields.grid, grid, streamed=True),
+}

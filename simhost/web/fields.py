@@ -1,0 +1,68 @@
+"""The odds page's fields as a checked game setting, or a refusal naming the field.
+
+The page's requests go through the same check as the command line's (simhost.check), so a
+refusal reads the same in both. The field names are those the page sends and shows refusals
+beside.
+"""
+from __future__ import annotations
+
+from dataclasses import dataclass, field
+from typing import Mapping
+
+from .. import check
+from ..check import Refused
+from ..odds import Setting
+from ..table import MODES, Catalog, Money
+
+
+@dataclass(frozen=True)
+class Asked:
+    """A checked request: the game (for the grid, its goal and loss limit are 0 and its
+    axes are given), and the currency its amounts are in."""
+    setting: Setting
+    currency: str
+    goals: list[Money] = field(default_factory=list)
+    losses: list[Money] = field(default_factory=list)
+
+
+def text(fields: Mapping[str, object], name: str) -> str:
+    """The field as typed (a number sent by a script reads as its digits)."""
+    value = fields.get(name, "")
+    if isinstance(value, bool) or not isinstance(value, (str, int, float)):
+        raise Refused(name, f"the {check.WORDS.get(name, name)} must be a number, not {value!r}"
+                      if name in check.WORDS else f"the {name} must be text, not {value!r}")
+    return str(value)
+
+
+def named(fields: Mapping[str, object], name: str) -> str | None:
+    return text(fields, name).strip() or None
+
+
+def mode(fields: Mapping[str, object]) -> str:
+    chosen = text(fields, "mode") or MODES[0]
+    if chosen not in MODES:
+        raise Refused("mode", f"the mode must be one of {', '.join(MODES)}, not {chosen!r}")
+    return chosen
+
+
+def game(fields: Mapping[str, object], catalog: Catalog) -> Asked:
+    chosen = mode(fields)
+    checked = check.game(catalog, balance=text(fields, "balance"), goal=text(fields, "goal"),
+                         max_loss=text(fields, "max_loss"), base_unit=text(fields, "base_unit"),
+                         casino=named(fields, "casino"), table_name=named(fields, "table"),
+                         currency_name=named(fields, "currency") or "USD", exact_modes=(chosen,))
+    assert checked.base_unit is not None  # given, so checked
+    return Asked(Setting(checked.base_unit, checked.balance, checked.goal, checked.max_loss, chosen,
+                         checked.stake_limit), checked.currency)
+
+
+def grid(fields: Mapping[str, object], catalog: Catalog) -> Asked:
+    """The grid's setting: its goals and loss limits are sized to the balance."""
+    checked = check.grid(catalog, base_unit=text(fields, "base_unit"), balance=text(fields, "balance"),
+                         mode=mode(fields), casino=named(fields, "casino"), table_name=named(fields, "table"),
+                         currency_name=named(fields, "currency") or "USD")
+    return Asked(Setting(checked.base_unit, checked.balance, 0, 0, checked.mode, checked.stake_limit),
+                 checked.currency, checked.goals, checked.losses)
+
+
+__all__ = ["Asked", "Refused", "game", "grid"]

@@ -1,0 +1,288 @@
+"""The host's front end: a copy of the sample page with the strategy installed, served on
+the loopback address, and the saved form that the plug-in reads back.
+
+`install(folder)` copies the sample front end (index.html, scripts.js, style.css) into
+`folder` and imports the installer `Add_strategy_Drifting_Lanterns` in a new interpreter
+with `sys._MEIPASS` set to that folder, which is where the installer looks for the files
+of a packed host. A new interpreter is needed because the installer does its work once per
+process, at its first import.
+
+`serve(folder, form_file, port)` serves the folder on 127.0.0.1, to this server's own pages
+only (see origin.py). The page's strategy form posts to /submit; its fields are saved as
+one JSON object into `form_file` (under %APPDATA%/Marrowfield_Roulette), written to a
+temporary file first and then moved into place, so the plug-in never reads a half-written
+form. Beside it the server serves the odds page at /odds/ (from page/, linked from the
+served copy of the sample page) and the page's questions (api.py).
+"""
+from __future__ import annotations
+
+import html
+import itertools
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+from functools import partial
+from http import HTTPStatus
+from http.server import SimpleHTTPRequestHandler, ThreadingHTTPServer
+from pathlib import Path
+from typing import Iterator, cast
+from urllib.parse import parse_qs
+
+from ..check import Refused
+from ..table import Catalog
+from . import api
+from .api import Route
+from .cancel import Cancelled, Latest, gone
+from .origin import foreign
+
+SAMPLE_FILES = ("index.html", "scripts.js", "style.css")
+INSTALLER = "Add_strategy_Drifting_Lanterns"
+FORM_LIMIT = 64 * 1024  # bytes of a posted form or question
+PAGE = Path(__file__).resolve().parent / "page"  # the odds page, served at /odds/
+PAGE_FILES = {"": "index.html", "odds.js": "odds.js", "odds.css": "odds.css"}
+# Styled in place (light on the header's dark ground): the sample's style sheet is the host's.
+ODDS_LINK = ('<p class="odds-link" style="margin:0.25rem 0 0"><a href="/odds/" style="color:#fff">'
+             'Exact odds of Drifting Lanterns</a></p>')
+
+
+class FrontendError(Exception):
+    """A failure to report in one line."""
+
+
+def sample_folder() -> Path:
+    """The sample front end: shipped inside the package, or beside it in a source tree."""
+    package = Path(__file__).resolve().parent.parent
+    for candidate in (package / "frontend", package.parent / "frontend"):
+        if all((candidate / name).is_file() for name in SAMPLE_FILES):
+            return candidate
+    raise FrontendError("the sample front end was not found (looked in "
+                        f"{package / 'frontend'} and {package.parent / 'frontend'})")
+
+
+def install(folder: Path) -> list[str]:
+    """Copies the sample front end into `folder` and runs the installer on it; returns the
+    installer's printed lines (none when every snippet landed)."""
+    sample = sample_folder()
+    folder.mkdir(parents=True, exist_ok=True)
+    for name in SAMPLE_FILES:
+        shutil.copyfile(sample / name, folder / name)
+    script = f"import sys; sys._MEIPASS = {str(folder.resolve())!r}; import {INSTALLER}"
+    done = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, timeout=60)
+    if done.returncode != 0:
+        last = (done.stderr.strip().splitlines() or ["no message"])[-1]
+        raise FrontendError(f"the installer {INSTALLER} failed: {last}")
+    link_odds_page(folder / "index.html")
+    lines = done.stdout.splitlines()
+    for line in lines:
+        print(f"installer: {line}")
+    print(f"Front end with the strategy installed: {folder}")
+    return lines
+
+
+def link_odds_page(page_file: Path) -> None:
+    """Adds a link to the odds page to the served copy of the sample page, once."""
+    page = page_file.read_text(encoding="utf-8")
+    if ODDS_LINK in page:
+        return
+    end = "</header>" if "</header>" in page else "</body>"
+    page_file.write_text(page.replace(end, ODDS_LINK + end, 1), encoding="utf-8")
+
+
+def form_fields(body: bytes, content_type: str) -> dict[str, object]:
+    """The posted form as the host saves it: field name -> value (a list when repeated)."""
+    if content_type.split(";")[0].strip().lower() == "application/json":
+        data = json.loads(body.decode("utf-8"))
+        if not isinstance(data, dict):
+            raise ValueError("the form must be a JSON object")
+        return data
+    fields = parse_qs(body.decode("utf-8"), keep_blank_values=True, strict_parsing=False)
+    return {name: values[0] if len(values) == 1 else values for name, values in fields.items()}
+
+
+def save_form(form_file: Path, fields: dict[str, object]) -> None:
+    form_file.parent.mkdir(parents=True, exist_ok=True)
+    fd, temporary = tempfile.mkstemp(dir=form_file.parent, prefix=".form_data.", suffix=".tmp")
+    try:
+        with os.fdopen(fd, "w", encoding="utf-8") as f:
+            json.dump(fields, f, ensure_ascii=True)
+        os.replace(temporary, form_file)
+    except BaseException:
+        Path(temporary).unlink(missing_ok=True)
+        raise
+
+
+class FrontendHandler(SimpleHTTPRequestHandler):
+    form_file: Path
+    catalog: Catalog
+    latest: Latest
+    streaming = False  # a streamed answer has sent its status: a late failure only ends it
+
+    def parse_request(self) -> bool:
+        """Every request, whatever its method and path, must come from this server's pages."""
+        if not super().parse_request():
+            return False
+        problem = foreign(self.headers, cast("FrontendServer", self.server).server_port)
+        if problem is not None:
+            self.send_error(HTTPStatus.FORBIDDEN, problem)
+            return False
+        return True
+
+    def do_GET(self) -> None:  # noqa: N802
+        path = self.path.split("?")[0]
+        if path == "/odds":
+            self.send_response(HTTPStatus.MOVED_PERMANENTLY)
+            self.send_header("Location", "/odds/")
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+        elif path.startswith("/odds/"):
+            self.send_page_file(path[len("/odds/"):])
+        else:
+            super().do_GET()
+
+    def send_page_file(self, name: str) -> None:
+        if name not in PAGE_FILES:
+            self.send_error(HTTPStatus.NOT_FOUND)
+            return
+        file = PAGE / PAGE_FILES[name]
+        self.send_body(HTTPStatus.OK, self.guess_type(str(file)), file.read_bytes())
+
+    def send_body(self, status: HTTPStatus, content_type: str, body: bytes) -> None:
+        self.send_response(status)
+        self.send_header("Content-Type", content_type)
+        self.send_header("Content-Length", str(len(body)))
+        self.send_header("Cache-Control", "no-store")
+        self.end_headers()
+        self.wfile.write(body)
+
+    def send_json(self, status: HTTPStatus, answer: object) -> None:
+        self.send_body(status, "application/json", json.dumps(answer).encode("utf-8"))
+
+    def read_body(self) -> bytes | None:
+        """The posted body, or None once the request was refused for its length."""
+        try:
+            length = int(self.headers.get("Content-Length", ""))
+        except ValueError:
+            self.send_error(HTTPStatus.LENGTH_REQUIRED)
+            return None
+        if not 0 <= length <= FORM_LIMIT:
+            self.send_error(HTTPStatus.REQUEST_ENTITY_TOO_LARGE)
+            return None
+        return self.rfile.read(length)
+
+    def do_POST(self) -> None:  # noqa: N802 (the name http.server calls)
+        path = self.path.split("?")[0]
+        if path in api.ROUTES:
+            self.answer(path, api.ROUTES[path])
+            return
+        if path != "/submit":
+            self.send_error(HTTPStatus.NOT_FOUND, "only the strategy form can be posted, to /submit")
+            return
+        body = self.read_body()
+        if body is None:
+            return
+        try:
+            fields = form_fields(body, self.headers.get("Content-Type", ""))
+        except (ValueError, UnicodeDecodeError) as e:
+            self.send_error(HTTPStatus.BAD_REQUEST, f"not a form: {e}")
+            return
+        save_form(self.form_file, fields)
+        rows = "".join(f"<li>{html.escape(str(k))}: {html.escape(str(v))}</li>" for k, v in fields.items())
+        page = ("<!DOCTYPE html><html lang=\"en\"><head><meta charset=\"utf-8\"><title>Saved</title>"
+                "<link rel=\"stylesheet\" href=\"style.css\"></head><body><div class=\"app\">"
+                "<main class=\"app-main\"><section class=\"card\"><h1>Strategy form saved</h1>"
+                f"<ul id=\"saved\">{rows}</ul><p>A game started with "
+                "<code>python -m simhost play --form</code> plays with it.</p>"
+                "<p><a href=\"/\">Back to the form</a></p></section></main></div></body></html>").encode("utf-8")
+        self.send_body(HTTPStatus.OK, "text/html; charset=utf-8", page)
+
+    def answer(self, path: str, route: Route) -> None:
+        """A question of the odds page: its figures, or the refusal (400) naming the field."""
+        body = self.read_body()
+        if body is None:
+            return
+        try:
+            asked = json.loads(body.decode("utf-8"))
+        except (ValueError, UnicodeDecodeError) as e:
+            self.send_json(HTTPStatus.BAD_REQUEST, {"field": None, "error": f"not JSON: {e}"})
+            return
+        if not isinstance(asked, dict):
+            self.send_json(HTTPStatus.BAD_REQUEST, {"field": None, "error": "the question must be a JSON object"})
+            return
+        page = str(asked["page"]) if asked.get("page") else None
+        ticket = self.latest.start(page, path, self.connection)
+        cancelled, reply = False, None
+        try:
+            checked = route.check(asked, self.catalog)
+            answer = route.answer(checked, self.catalog.timing, ticket)
+            if route.streamed:
+                self.stream(answer)
+            else:
+                reply = HTTPStatus.OK, answer
+        except Refused as e:
+            reply = HTTPStatus.BAD_REQUEST, {"field": e.field, "error": e.message}
+        except Cancelled as e:
+            cancelled, reply = True, (HTTPStatus.CONFLICT, {"error": str(e)})
+        except (BrokenPipeError, ConnectionResetError):
+            cancelled = True
+        finally:
+            self.latest.finish(page, path, ticket, cancelled=cancelled)
+        # Answered once the request is no longer counted as running, so that whoever reads
+        # the answer sees the server as it is after it.
+        if reply is not None and not self.streaming and not (cancelled and gone(self.connection)):
+            try:
+                self.send_json(*reply)
+            except (BrokenPipeError, ConnectionResetError):
+                pass
+
+    def stream(self, lines: Iterator[object]) -> None:
+        first = next(lines)  # a refusal comes before the first line, while a status can still be sent
+        self.send_response(HTTPStatus.OK)
+        self.send_header("Content-Type", "application/x-ndjson")
+        self.send_header("Cache-Control", "no-store")
+        self.end_headers()
+        self.close_connection = True
+        self.streaming = True
+        try:
+            for row in itertools.chain([first], lines):
+                self.wfile.write(json.dumps(row).encode("utf-8") + b"\n")
+                self.wfile.flush()
+        except Cancelled as e:
+            if not gone(self.connection):
+                self.wfile.write(json.dumps({"cancelled": str(e)}).encode("utf-8") + b"\n")
+            raise
+
+
+class FrontendServer(ThreadingHTTPServer):
+    """A thread per request, so that a long solve holds up no other request; `latest` holds
+    the solves running, per page and question."""
+
+    latest: Latest
+
+
+def make_server(folder: Path, form_file: Path, port: int,
+                catalog: Catalog | None = None) -> FrontendServer:
+    latest = Latest()
+    handler = type("Handler", (FrontendHandler,), {"form_file": form_file, "latest": latest,
+                                                   "catalog": catalog or Catalog.load()})
+    try:
+        server = FrontendServer(("127.0.0.1", port), partial(handler, directory=str(folder)))
+    except OSError as e:
+        raise FrontendError(f"cannot serve on 127.0.0.1:{port}: {e.strerror or e}") from None
+    server.latest = latest
+    return server
+
+
+def serve(folder: Path, form_file: Path, port: int, catalog: Catalog | None = None) -> None:
+    server = make_server(folder, form_file, port, catalog)
+    with server:
+        address = f"http://127.0.0.1:{server.server_address[1]}"
+        print(f"Serving the front end at {address}/ "
+              f"(the form is saved to {form_file}; Ctrl+C stops)", flush=True)
+        print(f"The exact odds of a game, as you type: {address}/odds/", flush=True)
+        try:
+            server.serve_forever()
+        except KeyboardInterrupt:
+            print("\nstopped")

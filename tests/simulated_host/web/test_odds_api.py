@@ -1,0 +1,304 @@
+"""The odds page's JSON interface: each route's figures against the engine's, each refusal
+with its field, only the server's own pages answered, concurrent requests and cancelled ones."""
+import contextlib
+import http.client
+import json
+import socket
+import threading
+
+
+import drifting_lanterns_odds
+import pytest
+
+from simhost.web import api, frontend
+from simhost.web.cancel import Cancelled
+
+from .test_frontend_server import request
+
+
+@contextlib.contextmanager
+def started(site, form_file):
+    """The front end's server of `site`, on a free port, in a thread of its own."""
+    made = frontend.make_server(site, form_file, 0)
+    thread = threading.Thread(target=made.serve_forever, args=(0.05,), daemon=True)
+    thread.start()
+    try:
+        yield made
+    finally:
+        made.shutdown()
+        made.server_close()
+        thread.join()
+
+
+@pytest.fixture
+def served(tmp_path):
+    (tmp_path / "site").mkdir()
+    with started(tmp_path / "site", tmp_path / "form_data.txt") as made:
+        yield made
+
+
+def ask(server, route, fields):
+    """POSTs the fields as the page does; the status and the decoded answer (a list of the
+    lines of a streamed one)."""
+    connection = http.client.HTTPConnection("127.0.0.1", server.server_address[1], timeout=60)
+    connection.request("POST", route, json.dumps(fields), {"Content-Type": "application/json"})
+    response = connection.getresponse()
+    body = response.read().decode()
+    connection.close()
+    if response.getheader("Content-Type") == "application/x-ndjson":
+        return response.status, [json.loads(line) for line in body.splitlines()]
+    return response.status, json.loads(body)
+
+
+GAME = {"base_unit": "1", "balance": "100", "goal": "10", "max_loss": "50", "mode": "Normal"}
+
+
+@pytest.mark.parametrize("fields, engine", [
+    (GAME, ((1, 100, 10, 50), {"mode": "Normal"})),
+    ({"base_unit": "0.1", "balance": "300", "goal": "30", "max_loss": "200", "mode": "Conservative",
+      "casino": "SimCasino", "table": "Roulette 1", "currency": "EUR"},
+     ((0.1, 300, 30, 200), {"mode": "Conservative", "table_max": 5000})),
+    ({"base_unit": "25", "balance": "1000", "goal": "500", "max_loss": "1000", "mode": "Normal",
+      "casino": "SimCasino", "table": "Roulette 1"}, ((25, 1000, 500, 1000), {"mode": "Normal", "table_max": 5000})),
+])
+def test_a_games_figures_are_the_engines(served, fields, engine):
+    status, answer = ask(served, "/api/game", fields)
+    assert status == 200
+    odds = drifting_lanterns_odds.game_odds(*engine[0], **engine[1])
+    balance = engine[0][1]
+    assert answer["chance"] == {"goal": odds.chance, "loss_limit": odds.loss_limit_chance,
+                                "table_limit": odds.table_limit_chance}
+    assert answer["expected_result"] == pytest.approx(odds.expected_final_balance - balance, abs=1e-9)
+    assert answer["expected_staked"] == pytest.approx(-37 * answer["expected_result"])
+    assert answer["expected_seconds"] == pytest.approx(25 * odds.expected_spins)
+    assert answer["setting"]["table_max"] == engine[1].get("table_max")
+    assert answer["setting"]["currency"] == fields.get("currency", "USD")
+    # Every final balance falls in exactly one bar, and the bars are ordered and apart.
+    bars = answer["final_balances"]
+    assert all(low < high <= next_low for (low, high, _), (next_low, _, _) in zip(bars, bars[1:]))
+    for balance_at_end, p in odds.final_balances:
+        assert sum(1 for low, high, _ in bars if low <= balance_at_end < high) == 1
+    assert sum(p for _, _, p in bars) == pytest.approx(1)
+    assert len(bars) <= api.BINS + 1
+
+
+def test_the_grid_streams_every_cell_once_then_done(served):
+    status, lines = ask(served, "/api/grid", {"base_unit": "1", "balance": "100", "mode": "Conservative"})
+    assert status == 200
+    head, cells, end = lines[0], lines[1:-1], lines[-1]
+    assert head["goals"] == [5, 10, 15, 20, 25, 30, 35, 40, 45, 50]
+    assert head["losses"] == [10, 20, 30, 40, 50, 60, 70, 80, 90, 100]
+    assert end == {"done": True}
+    assert sorted(tuple(c["cell"]) for c in cells) == [(i, j) for i in range(10) for j in range(10)]
+    for cell in cells[::17]:
+        i, j = cell["cell"]
+        odds = drifting_lanterns_odds.game_odds(1, 100, head["goals"][i], head["losses"][j], mode="Conservative")
+        assert cell["chance"] == odds.chance
+        assert cell["expected_result"] == pytest.approx(odds.expected_final_balance - 100, abs=1e-9)
+
+
+def test_grid_cells_the_engine_refuses_say_why_and_the_others_are_solved(served, monkeypatch):
+    real = api.game_odds
+
+    def capped(setting, progress):  # as if the games with the larger goals were above the cap
+        if setting.goal >= 30:
+            raise api.Refused("base_unit", "this game's chain has about 20000000 states, above the cap")
+        return real(setting, progress)
+    monkeypatch.setattr(api, "game_odds", capped)
+    status, lines = ask(served, "/api/grid", {"base_unit": "1", "balance": "100", "mode": "Normal"})
+    assert status == 200 and lines[-1] == {"done": True}
+    goals = lines[0]["goals"]
+    for cell in lines[1:-1]:
+        assert ("above the cap" in cell.get("error", "")) == (goals[cell["cell"][0]] >= 30)
+        assert ("chance" in cell) == (goals[cell["cell"][0]] < 30)
+
+
+@pytest.mark.parametrize("route, changed, field, words", [
+    ("/api/game", {"base_unit": "1.005"}, "base_unit", "the base unit 1.005 is not a whole number of cents"),
+    ("/api/game", {"goal": "10.125"}, "goal", "the goal 10.125 is not a whole number of cents"),
+    ("/api/game", {"balance": "lots"}, "balance", "the balance must be a number, not 'lots'"),
+    ("/api/game", {"balance": ""}, "balance", "the balance must be a number, not ''"),
+    ("/api/game", {"max_loss": "-5"}, "max_loss", "the loss limit must be more than 0, not -5"),
+    ("/api/game", {"base_unit": "0"}, "base_unit", "the base unit must be more than 0, not 0"),
+    ("/api/game", {"goal": "0"}, "goal", "the goal must be more than 0"),
+    ("/api/game", {"max_loss": "150"}, "max_loss", "the loss limit 150 is more than the balance 100"),
+    ("/api/game", {"base_unit": "60"}, "base_unit", "the base unit 60 is more than the loss limit 50"),
+    ("/api/game", {"goal": "1e13"}, "goal", "above the largest amount the host takes"),
+    ("/api/game", {"mode": "Reckless"}, "mode", "the mode must be one of Conservative, Normal, not 'Reckless'"),
+    ("/api/game", {"currency": "XYZ"}, "currency", "no chips in the currency 'XYZ'"),
+    ("/api/game", {"base_unit": "0.01", "balance": "5000", "goal": "500", "max_loss": "5000"},
+     "base_unit", "fit in memory"),
+    ("/api/game", {"base_unit": [1]}, "base_unit", "the base unit must be a number, not [1]"),
+    ("/api/game", {"table": {"name": 1}}, "table", "must be text"),
+    ("/api/game", {"table": "Roulette 1"}, "casino", "name both the casino and the table"),
+    ("/api/game", {"casino": "Nowhere", "table": "Roulette 1"}, "casino", "knows no table 'Roulette 1'"),
+    ("/api/grid", {"base_unit": "1.001"}, "base_unit", "is not a whole number of cents"),
+    ("/api/grid", {"balance": "0"}, "balance", "the balance must be more than 0"),
+    ("/api/grid", {"base_unit": "200"}, "base_unit", "the base unit 200 is more than the balance 100"),
+])
+def test_each_refusal_names_its_field(served, route, changed, field, words):
+    status, answer = ask(served, route, {**GAME, **changed})
+    assert status == 400
+    assert answer["field"] == field and words in answer["error"], answer
+
+
+@pytest.mark.parametrize("body", [b"[1, 2]", b"{", b"\xff"])
+def test_a_question_that_is_no_json_object_is_refused(served, body):
+    connection = http.client.HTTPConnection("127.0.0.1", served.server_address[1], timeout=60)
+    connection.request("POST", "/api/game", body, {"Content-Type": "application/json"})
+    response = connection.getresponse()
+    assert response.status == 400 and json.loads(response.read())["field"] is None
+
+
+@pytest.mark.parametrize("method, path", [("POST", "/api/game"), ("POST", "/api/grid"), ("GET", "/odds/"),
+                                          ("GET", "/odds/odds.js")])
+@pytest.mark.parametrize("foreign", ["origin", "host"])
+def test_other_sites_get_nothing_from_any_route(served, monkeypatch, method, path, foreign):
+    asked = []
+    monkeypatch.setattr(api, "game_odds", lambda *a: asked.append(a))
+    own = f"127.0.0.1:{served.server_address[1]}"
+    headers = ([("Host", own), ("Origin", "http://evil.example")] if foreign == "origin"
+               else [("Host", "evil.example"), ("Origin", "http://evil.example")])
+    body = json.dumps(GAME).encode() if method == "POST" else b""
+    assert request(f"http://{own}", method, path, headers + [("Content-Type", "application/json")], body) == 403
+    assert asked == []
+
+
+def test_the_page_is_served_from_the_package(served):
+    connection = http.client.HTTPConnection("127.0.0.1", served.server_address[1], timeout=60)
+    for path, kind in (("/odds/", "text/html"), ("/odds/odds.js", "javascript"), ("/odds/odds.css", "text/css")):
+        connection.request("GET", path)
+        response = connection.getresponse()
+        assert response.status == 200 and kind in response.getheader("Content-Type")
+        response.read()
+    connection.request("GET", "/odds/../../cancel.py")
+    response = connection.getresponse()
+    assert response.status == 404
+
+
+SLOW = 3  # the base unit of the games the stand-in solver holds until released
+
+
+class HeldSolver:
+    """The engine for every game but those of base unit SLOW, which it holds, calling the
+    progress callback as the engine does, until released or cancelled."""
+
+    def __init__(self):
+        self.real = api.game_odds
+        self.entered = threading.Event()
+        self.release = threading.Event()
+        self.stopped = threading.Event()
+
+    def __call__(self, setting, progress):
+        if setting.base_unit != SLOW:
+            return self.real(setting, progress)
+        self.entered.set()
+        try:
+            while not self.release.wait(0.01):
+                progress(0, 1)
+        except Cancelled:
+            self.stopped.set()
+            raise
+        return self.real(setting, progress)
+
+
+@pytest.fixture
+def held(monkeypatch):
+    solver = HeldSolver()
+    monkeypatch.setattr(api, "game_odds", solver)
+    yield solver
+    solver.release.set()
+
+
+def in_background(call):
+    answers = []
+    thread = threading.Thread(target=lambda: answers.append(call()), daemon=True)
+    thread.start()
+    return thread, answers
+
+
+SLOW_GAME = {**GAME, "base_unit": str(SLOW), "page": "p"}
+
+
+@pytest.mark.parametrize("route", ["/api/game", "/api/grid"])
+def test_a_slow_solve_does_not_hold_up_a_quick_one(served, held, route):
+    slow, answers = in_background(lambda: ask(served, route, SLOW_GAME))
+    assert held.entered.wait(60)
+    assert ask(served, "/api/game", {**GAME, "page": "another page"})[0] == 200
+    assert slow.is_alive() and answers == []  # still held while the quick one was answered
+    held.release.set()
+    slow.join(60)
+    assert answers[0][0] == 200
+
+
+@pytest.mark.parametrize("route", ["/api/game", "/api/grid"])
+def test_a_newer_request_of_the_same_page_supersedes_the_older(served, held, route):
+    older, answers = in_background(lambda: ask(served, route, SLOW_GAME))
+    assert held.entered.wait(60)
+    status, newer = ask(served, route, {**SLOW_GAME, "base_unit": "1"})
+    assert status == 200
+    assert held.stopped.wait(60)
+    older.join(60)
+    status, answer = answers[0]
+    if route == "/api/game":
+        assert status == 409 and "newer request" in answer["error"]
+    else:  # the stream had begun: it ends with the reason instead of "done"
+        assert status == 200 and "newer request" in answer[-1]["cancelled"]
+    assert served.latest.cancelled == {route: 1}
+    assert served.latest.running() == 0
+
+
+def test_other_pages_and_routes_are_not_superseded(served, held):
+    first, answers = in_background(lambda: ask(served, "/api/game", SLOW_GAME))
+    assert held.entered.wait(60)
+    assert ask(served, "/api/grid", {**SLOW_GAME, "base_unit": "1"})[0] == 200
+    assert ask(served, "/api/game", {**SLOW_GAME, "base_unit": "1", "page": "q"})[0] == 200
+    assert first.is_alive() and not held.stopped.is_set()
+    held.release.set()
+    first.join(60)
+    assert answers[0][0] == 200
+
+
+def raw_question(server, route, fields):
+    """Sends a question on a bare socket, for the test to close it unanswered."""
+    body = json.dumps(fields).encode()
+    connection = socket.create_connection(("127.0.0.1", server.server_address[1]))
+    connection.sendall(f"POST {route} HTTP/1.1\r\nHost: 127.0.0.1:{server.server_address[1]}\r\n"
+                       f"Content-Type: application/json\r\nContent-Length: {len(body)}\r\n\r\n".encode() + body)
+    return connection
+
+
+@pytest.mark.parametrize("route", ["/api/game", "/api/grid"])
+def test_a_solve_stops_when_its_page_goes_away(served, held, route):
+    connection = raw_question(served, route, SLOW_GAME)
+    assert held.entered.wait(60)
+    connection.close()
+    assert held.stopped.wait(60)
+    for _ in range(600):  # the handler counts it once the solve has unwound
+        if served.latest.cancelled[route]:
+            break
+        threading.Event().wait(0.05)
+    assert served.latest.cancelled == {route: 1}
+
+
+def test_the_engine_stops_a_long_solve_when_its_page_goes_away(served, monkeypatch):
+    """With the real engine: a game of some 3.8 million states, left after its first
+    progress call."""
+    started, stopped = threading.Event(), threading.Event()
+    real = api.game_odds
+
+    def watched(setting, progress):
+        def tick(done, total):
+            started.set()
+            try:
+                progress(done, total)
+            except Cancelled:
+                stopped.set()
+                raise
+        return real(setting, tick)
+    monkeypatch.setattr(api, "game_odds", watched)
+    connection = raw_question(served, "/api/game", {"base_unit": "0.01", "balance": "1000", "goal": "100", "mode": "Normal",
+                                                    "max_loss": "500"})
+    assert started.wait(120)
+    connection.close()
+    assert stopped.wait(120)

@@ -1,0 +1,238 @@
+"""The odds page in a real browser: headless Chromium from the system's package, driven by
+Playwright, against the front end's server on 127.0.0.1 with the real engine."""
+import json
+import shutil
+import threading
+
+import drifting_lanterns_odds
+import pytest
+
+from simhost import check
+from simhost.table import Catalog
+from simhost.web import frontend
+
+from ..cli.test_cli import ROOT
+from ..host.test_form_round_trip import chromium_executable
+from .test_odds_api import started
+
+playwright_api = pytest.importorskip("playwright.sync_api")
+
+ARTIFACTS = ROOT / "build" / "artifacts"  # the screenshot is kept here for people to look at
+WAIT_MS = 120_000  # a bound for a failing page, not a speed target
+
+
+@pytest.fixture(scope="module")
+def browser():
+    with playwright_api.sync_playwright() as playwright:
+        launched = playwright.chromium.launch(executable_path=chromium_executable(), headless=True)
+        yield launched
+        launched.close()
+
+
+@pytest.fixture
+def server(tmp_path):
+    """The sample front end with the link to the odds page, served as `simhost frontend` does."""
+    site = tmp_path / "site"
+    shutil.copytree(frontend.sample_folder(), site)
+    frontend.link_odds_page(site / "index.html")
+    with started(site, tmp_path / "form_data.txt") as made:
+        yield made
+
+
+def answered(message):
+    """Chromium logs every answer of status 400 or more; a refusal (400) and a superseded
+    question (409) are answers the page expects."""
+    return (message.location.get("url", "").split("/")[-1] in ("game", "grid")
+            and any(f"status of {status}" in message.text for status in (400, 409)))
+
+
+@pytest.fixture
+def page(browser, server):
+    """The odds page, loaded with its first figures shown; fails the test on a script error."""
+    opened = browser.new_page(viewport={"width": 1280, "height": 900})
+    errors = []
+    opened.on("pageerror", lambda error: errors.append(str(error)))
+    opened.on("console", lambda message: message.type == "error" and not answered(message)
+              and errors.append(message.text))
+    opened.goto(f"http://127.0.0.1:{server.server_address[1]}/odds/")
+    opened.wait_for_selector("#game[data-state=ready]", timeout=WAIT_MS)
+    yield opened
+    opened.close()
+    assert errors == []
+
+
+def shown_setting(page):
+    return json.loads(page.get_attribute("#game", "data-setting"))
+
+
+def wait_for_game(page, **setting):
+    """Waits until the figures shown are those of a game with these amounts."""
+    page.wait_for_function(
+        """want => { const g = document.getElementById("game");
+                     if (g.dataset.state !== "ready") return false;
+                     const s = JSON.parse(g.dataset.setting);
+                     return Object.entries(want).every(([k, v]) => s[k] === v); }""",
+        arg=setting, timeout=WAIT_MS)
+
+
+def type_into(page, field, text):
+    page.fill(f"#{field}", "")
+    page.locator(f"#{field}").press_sequentially(text)
+
+
+@pytest.mark.parametrize("typed, mode, limit, engine", [
+    ({"base_unit": "0.5", "balance": "200", "goal": "20", "max_loss": "100"}, "Normal", {},
+     ((0.5, 200, 20, 100), {"mode": "Normal"})),
+    ({"base_unit": "2.5", "balance": "300", "goal": "30", "max_loss": "200"}, "Conservative",
+     {"casino": "SimCasino", "table": "Roulette 1"},
+     ((2.5, 300, 30, 200), {"mode": "Conservative", "table_max": 5000})),
+])
+def test_typed_amounts_show_the_engines_chance(page, typed, mode, limit, engine):
+    page.select_option("#mode", mode)
+    for field, text in {**typed, **limit}.items():
+        type_into(page, field, text)
+    wait_for_game(page, base_unit=engine[0][0], balance=engine[0][1], goal=engine[0][2],
+                  max_loss=engine[0][3], mode=mode)
+    odds = drifting_lanterns_odds.game_odds(*engine[0], **engine[1])
+    assert float(page.get_attribute("#chance-goal", "data-value")) == odds.chance
+    assert page.inner_text("#chance-goal") == f"{odds.chance * 100:.2f}%"
+    assert page.inner_text("#chance-loss_limit") == f"{odds.loss_limit_chance * 100:.2f}%"
+    result = odds.expected_final_balance - engine[0][1]
+    assert page.inner_text("#expected-result") == ("−" if result < 0 else "+") + f"${abs(result):.2f}"
+    assert page.is_visible("#chance-table_limit") == bool(limit)
+    assert shown_setting(page)["table_max"] == engine[1].get("table_max")
+    assert page.locator("#balances-chart rect.bar").count() >= 2
+
+
+@pytest.mark.parametrize("field, text", [
+    ("goal", "10.125"), ("base_unit", "0.015"), ("max_loss", "150"), ("balance", "lots"),
+])
+def test_a_refusal_is_shown_beside_its_field(page, field, text):
+    type_into(page, field, text)
+    page.wait_for_selector("#game[data-state=refused]", timeout=WAIT_MS)
+    # In the words of the command line's check of the same amounts.
+    with pytest.raises(check.Refused) as refused:
+        check.game(Catalog.load(None), **{"base_unit": "1", "balance": "100", "goal": "10", "max_loss": "50",
+                                          field: text})
+    assert refused.value.field == field
+    assert page.inner_text(f"#{field}-error") == refused.value.message
+    assert page.get_attribute(f"#{field}", "aria-invalid") is not None
+    assert all(page.inner_text(f"#{other}-error") == "" for other in ("base_unit", "balance", "goal", "max_loss")
+               if other != field)
+    # Mended, the refusal goes and the figures follow the new amounts.
+    type_into(page, field, {"goal": "20", "base_unit": "2", "max_loss": "40", "balance": "120"}[field])
+    page.wait_for_selector("#game[data-state=ready]", timeout=WAIT_MS)
+    assert page.inner_text(f"#{field}-error") == ""
+    assert page.get_attribute(f"#{field}", "aria-invalid") is None
+
+
+def test_an_empty_amount_asks_for_it_without_a_refusal(page):
+    page.fill("#goal", "")
+    page.wait_for_function("document.getElementById('game-status').textContent.startsWith('Enter the goal')",
+                           timeout=WAIT_MS)
+    assert page.inner_text("#goal-error") == ""
+    type_into(page, "goal", "15")
+    wait_for_game(page, goal=15)
+
+
+def test_a_game_above_the_cap_says_so(page):
+    page.select_option("#mode", "Normal")
+    for field, text in (("balance", "5000"), ("max_loss", "5000"), ("goal", "500"), ("base_unit", "0.01")):
+        type_into(page, field, text)
+    page.wait_for_selector("#game[data-state=refused]", timeout=WAIT_MS)
+    assert "fit in memory: choose a larger base unit" in page.inner_text("#base_unit-error")
+
+
+def test_a_change_during_a_long_solve_drops_the_old_answer(page, server):
+    failed = []
+    page.on("requestfailed", lambda request: failed.append(request.url))
+    page.select_option("#mode", "Normal")
+    for field, text in (("balance", "1000"), ("goal", "100"), ("max_loss", "500"), ("base_unit", "0.01")):
+        type_into(page, field, text)
+    # A game of some 3.8 million states: its solve is under way once the page says so.
+    page.wait_for_function("document.getElementById('game-status').textContent === 'Solving…'", timeout=WAIT_MS)
+    type_into(page, "base_unit", "1")
+    wait_for_game(page, base_unit=1, balance=1000, goal=100, max_loss=500)
+    page.wait_for_function("document.getElementById('grid').dataset.state === 'ready'", timeout=WAIT_MS)
+    # Once every solve has ended, the old one stopped by the server, what it would have
+    # shown has not replaced the newer figures.
+    for _ in range(WAIT_MS // 100):
+        if server.latest.running() == 0:
+            break
+        page.wait_for_timeout(100)
+    assert server.latest.cancelled["/api/game"] >= 1
+    assert any(url.endswith("/api/game") for url in failed)  # the page aborted the older question
+    odds = drifting_lanterns_odds.game_odds(1, 1000, 100, 500, mode="Normal")
+    assert shown_setting(page)["base_unit"] == 1
+    assert float(page.get_attribute("#chance-goal", "data-value")) == odds.chance
+
+
+def wait_for_cancelled(server, route):
+    for _ in range(WAIT_MS // 100):
+        if server.latest.cancelled[route]:
+            return True
+        threading.Event().wait(0.1)
+    return False
+
+
+def test_closing_the_page_stops_its_long_solve(browser, server):
+    opened = browser.new_page()
+    opened.goto(f"http://127.0.0.1:{server.server_address[1]}/odds/")
+    opened.wait_for_selector("#game[data-state=ready]", timeout=WAIT_MS)
+    opened.select_option("#mode", "Normal")
+    for field, text in (("balance", "1000"), ("goal", "100"), ("max_loss", "500"), ("base_unit", "0.01")):
+        type_into(opened, field, text)
+    opened.wait_for_function("document.getElementById('game-status').textContent === 'Solving…'", timeout=WAIT_MS)
+    opened.close()
+    assert wait_for_cancelled(server, "/api/game")
+
+
+def test_the_heatmap_fills_and_the_page_reads_as_a_player_needs(page):
+    page.wait_for_selector("#grid[data-state=ready]", timeout=WAIT_MS)
+    cells = page.eval_on_selector_all("#heat-cells g[data-chance]", "cs => cs.map(c => Number(c.dataset.chance))")
+    assert len(cells) == 100 and all(0 < c < 1 for c in cells)
+    goal = drifting_lanterns_odds.game_odds(1, 100, 5, 10, mode="Conservative").chance
+    assert float(page.get_attribute("#cell-0-0", "data-chance")) == goal
+    assert page.locator("#current-cell").get_attribute("width") != "0"
+    ARTIFACTS.mkdir(parents=True, exist_ok=True)
+    page.screenshot(path=str(ARTIFACTS / "odds-page.png"), full_page=True)
+    # Money axes carry the currency.
+    assert "Balance at the end of the game (USD)" in page.text_content("#balances-chart")
+    heatmap = page.text_content("#heatmap")
+    assert "Loss limit (USD)" in heatmap and "Goal (USD)" in heatmap and "$50" in heatmap
+
+
+def test_keyboard_alone_reaches_every_field_in_order_with_visible_focus(page):
+    page.focus("#base_unit")
+    order = ["base_unit"]
+    for _ in range(7):
+        page.keyboard.press("Tab")
+        order.append(page.evaluate("document.activeElement.id"))
+    assert order == ["base_unit", "balance", "goal", "max_loss", "mode", "currency", "casino", "table"]
+    outline = page.evaluate("getComputedStyle(document.activeElement).outlineStyle")
+    assert outline != "none"
+    # Typing with the keyboard alone changes the figures.
+    page.focus("#goal")
+    page.keyboard.press("Control+A")
+    page.keyboard.type("20")
+    wait_for_game(page, goal=20)
+
+
+def test_a_narrow_window_reads_top_to_bottom(browser, server):
+    narrow = browser.new_page(viewport={"width": 380, "height": 800})
+    narrow.goto(f"http://127.0.0.1:{server.server_address[1]}/odds/")
+    narrow.wait_for_selector("#grid[data-state=ready]", timeout=WAIT_MS)
+    tops = [narrow.eval_on_selector(s, "e => [e.getBoundingClientRect().top, e.getBoundingClientRect().bottom]")
+            for s in ("#setting", "#game", "#grid")]
+    assert tops[0][1] <= tops[1][0] and tops[1][1] <= tops[2][0]
+    assert narrow.evaluate("document.documentElement.scrollWidth <= window.innerWidth")
+    narrow.close()
+
+
+def test_the_sample_page_links_to_the_odds_page(browser, server):
+    opened = browser.new_page()
+    opened.goto(f"http://127.0.0.1:{server.server_address[1]}/index.html")
+    opened.click("text=Exact odds of Drifting Lanterns")
+    opened.wait_for_selector("#game[data-state=ready]", timeout=WAIT_MS)
+    assert opened.url.endswith("/odds/")
+    opened.close()
