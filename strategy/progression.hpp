@@ -72,6 +72,19 @@ constexpr bool wins(std::int64_t step, Side side, std::int64_t n) noexcept {
     return side == Side::low ? (n >= 1 && n <= 12) : (n >= 25 && n <= 36);
 }
 
+}  // namespace strategy::progression
+
+// The betting modes and the side options, as the plug-in's settings and the exact odds
+// name them.
+namespace strategy::modes {
+inline constexpr const char* normal = "Normal";
+inline constexpr const char* conservative = "Conservative";
+inline constexpr const char* follow_the_winner = "DL FTW";
+inline constexpr const char* opposite_half = "DL NO FTW";
+}  // namespace strategy::modes
+
+namespace strategy::progression {
+
 static_assert(stake_units(1) == 1 && stake_units(2) == 6 && stake_units(3) == 18 && stake_units(6) == 144);
 static_assert(payout_units(3, false) == 30 && payout_units(3, true) == 48);
 static_assert(payout_units(4, false) == 60 && payout_units(4, true) == 96);

@@ -13,6 +13,7 @@ from fractions import Fraction
 import pytest
 from PIL import Image
 
+from fresh_interpreter import default_sigint
 from simhost.money import show
 from simhost.progress import wilson
 
@@ -207,8 +208,8 @@ def test_optimal_adds_the_exact_ranking_for_the_mode_played(tmp_path, units, mod
     assert png_size(chart)[1] > 300
 
 
-# About a million states in Conservative mode: a solve of a few seconds.
-LONG_SOLVE = ["odds", "--base-unit", "0.01", "--balance", "100", "--goal", "10", "--max-loss", "50",
+# About 28 million states in Conservative mode: a solve of a few seconds.
+LONG_SOLVE = ["odds", "--base-unit", "0.01", "--balance", "200", "--goal", "100", "--max-loss", "100",
               "--mode", "Conservative"]
 
 
@@ -220,7 +221,7 @@ def on_terminal(args, cwd, *, interrupt_on=None, timeout=120):
     env = dict(os.environ, PYTHONPATH=str(ROOT), SIMHOST_BAR_DELAY="0")
     env.pop("SIMHOST_TRACEBACK", None)
     child = subprocess.Popen([sys.executable, "-m", "simhost", *args], cwd=cwd, env=env,
-                             stdin=slave, stdout=slave, stderr=subprocess.PIPE)
+                             stdin=slave, stdout=slave, stderr=subprocess.PIPE, preexec_fn=default_sigint)
     os.close(slave)
     seen, sent, deadline = b"", False, time.monotonic() + timeout
     try:
