@@ -128,15 +128,15 @@ void translate(const std::exception_ptr& thrown, void*) {
     }
 }
 
+// The game of a call's arguments, checked.
 struct Call {
-    Setting setting;
     Game game;
 };
 
 Call call(nb::handle base_unit, nb::handle initial_balance, nb::handle goal, nb::handle max_loss, nb::handle mode,
           nb::handle table_max) {
     const Setting s = setting(base_unit, initial_balance, goal, max_loss, mode, table_max);
-    return Call{s, Game(s, s.base_unit.cents)};
+    return Call{Game(s, s.base_unit.cents)};
 }
 
 Figures game_odds(nb::handle base_unit, nb::handle initial_balance, nb::handle goal, nb::handle max_loss,

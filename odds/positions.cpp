@@ -1,6 +1,7 @@
 #include "odds/positions.hpp"
 
 #include <string>
+#include <utility>
 
 namespace odds {
 
@@ -17,7 +18,7 @@ PositionFigures ended(End how, std::int64_t balance) {
 
 }  // namespace
 
-Positions::Positions(const Game& game, const Tick& tick) : game_(game), walk_(game_) {
+Positions::Positions(Game game, const Tick& tick) : game_(std::move(game)), walk_(game_) {
     check_width(game_);
     const std::int64_t levels = std::max<std::int64_t>(game_.goal_units(), 0);
     roots_.resize(static_cast<std::size_t>(levels));

@@ -33,7 +33,7 @@ public:
 class Positions {
 public:
     // Solves every level's root (the game's size is the caller's to check first).
-    Positions(const Game& game, const Tick& tick);
+    Positions(Game game, const Tick& tick);
 
     // Bytes kept per level beyond what a solve from the start keeps: the root's figures.
     static constexpr std::uint64_t bytes_per_level = sizeof(PositionFigures);

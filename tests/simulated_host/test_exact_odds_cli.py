@@ -117,8 +117,8 @@ def test_odds_with_the_plugins_estimate_beside_the_exact_chance(tmp_path):
 
 @pytest.mark.parametrize("args, message", [
     (["odds", "--balance", "100.001"], "the table deals in whole cents: the balance 100.001 has more than 2 decimal places"),
-    (["odds", "--base-unit", "0.01", "--balance", "2000", "--goal", "200", "--max-loss", "1000"],
-     "this game's chain has about"),
+    (["odds", "--base-unit", "0.01", "--balance", "1000", "--goal", "300000", "--max-loss", "100"],
+     "MiB a solve may hold: choose a larger base unit"),
     (["odds", "--mode", "Bold"], "argument --mode: invalid choice: 'Bold'"),
     (["odds", "--goal", "-1"], "argument --goal: must not be negative"),
     (["explore", "--balance", "100", "--loss-max", "150"], "the largest loss limit 150 is above the balance 100"),
