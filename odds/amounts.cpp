@@ -6,6 +6,7 @@
 #include <string>
 
 #include "strategy/cents.hpp"
+#include "strategy/progression.hpp"
 
 namespace nb = nanobind;
 
@@ -55,8 +56,12 @@ Setting setting(nb::handle base_unit, nb::handle initial_balance, nb::handle goa
         throw nb::value_error(("goal must be 0 or more, not " + shown(goal)).c_str());
     if (s.max_loss.cents < 0)
         throw nb::value_error(("max_loss must be 0 or more, not " + shown(max_loss)).c_str());
-    const bool normal = nb::isinstance<nb::str>(mode) && nb::cast<std::string>(mode) == "Normal";
-    const bool conservative = nb::isinstance<nb::str>(mode) && nb::cast<std::string>(mode) == "Conservative";
+    // Compared without encoding the str: a lone surrogate has no UTF-8 form.
+    const auto is = [&](const char* name) {
+        return nb::isinstance<nb::str>(mode) && PyUnicode_CompareWithASCIIString(mode.ptr(), name) == 0;
+    };
+    const bool normal = is(strategy::modes::normal);
+    const bool conservative = is(strategy::modes::conservative);
     if (!normal && !conservative)
         throw nb::value_error((R"(mode must be "Normal" or "Conservative", not )" + shown(mode)).c_str());
     s.conservative = conservative;

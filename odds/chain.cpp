@@ -8,19 +8,24 @@ namespace {
 
 namespace progression = strategy::progression;
 
-// Pockets of a single-zero wheel that decide a spin. From step 2 on each side covers 18
-// winning numbers, 6 of them in the middle column: the chances do not depend on the side.
-constexpr double pockets = 37.0;
-constexpr double step_one_wins = 6;   // 16-21
-constexpr double middle_wins = 6;     // 2, 5, 8, 11, 17, 20 (or their mirror on the high side)
-constexpr double plain_wins = 12;     // the other covered numbers
+// Chances per pocket of a single-zero wheel. Both sides hold as many winning numbers, and
+// as many in the middle column: the chances do not depend on the side (checked below).
+constexpr double pockets = progression::pockets;
+constexpr auto low = progression::Side::low;
+constexpr double step_one_wins = progression::winning_pockets(1, low, false) + progression::winning_pockets(1, low, true);
+constexpr double middle_wins = progression::winning_pockets(3, low, true);
+constexpr double plain_wins = progression::winning_pockets(3, low, false);
 constexpr double later_wins = middle_wins + plain_wins;
+
+static_assert(progression::winning_pockets(3, progression::Side::high, true) == middle_wins &&
+              progression::winning_pockets(3, progression::Side::high, false) == plain_wins);
+static_assert(progression::winning_pockets(2, low, true) + progression::winning_pockets(2, low, false) == later_wins);
 
 }  // namespace
 
 std::int64_t step_after_short_win(const Game& game, std::int64_t shortfall, std::int64_t step) noexcept {
     const std::int64_t covering = progression::step_covering(shortfall * game.unit_cents(), game.unit_cents());
-    return progression::stake_units(covering) < progression::stake_units(step) ? covering : step;
+    return progression::steps_down_to(covering, step) ? covering : step;
 }
 
 int moves_from(const Game& game, const State& from, std::array<Move, 3>& out) noexcept {
@@ -32,7 +37,7 @@ int moves_from(const Game& game, const State& from, std::array<Move, 3>& out) no
     };
     const auto win = [&](bool middle, double chance) {
         const std::int64_t balance = after_stake + progression::payout_units(step, middle);
-        if (step <= 2 || balance >= from.cycle_start) {
+        if (progression::win_ends_cycle(step, balance >= from.cycle_start)) {
             add({balance, balance, 1}, chance);  // the cycle ends
         } else if (game.conservative()) {
             add({balance, from.cycle_start, step_after_short_win(game, from.cycle_start - balance, step)}, chance);

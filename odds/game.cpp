@@ -76,8 +76,11 @@ End Game::end_at(std::int64_t units, std::int64_t step) const noexcept {
     return End::none;
 }
 
-std::int64_t Game::playable_width() const noexcept {
-    return first_unplayable_step() > 1 ? goal_units_ - loss_floor_[1] : 0;
+End Game::end_above_floor(std::int64_t units, std::int64_t step) const noexcept {
+    if (units >= goal_units_) return End::goal;
+    if (step >= first_unplayable_step()) return End::loss_limit;
+    if (step >= table_first_step_) return End::table_limit;
+    return End::none;
 }
 
 }  // namespace odds

@@ -26,10 +26,11 @@ struct Setting {
 // How a game ends, in the order the loop's tests are judged at its end.
 enum class End : std::uint8_t { goal, loss_limit, table_limit, none };
 
+// The widest range of balances, in base units, a game may span.
+inline constexpr std::int64_t widest_range = (std::int64_t{1} << 28) - 1;
+
 class Game {
 public:
-    // `unit_cents` may be a multiple of the setting's base unit: the size estimate plays
-    // coarser copies of a game.
     Game(const Setting& setting, std::int64_t unit_cents);
 
     std::int64_t unit_cents() const noexcept { return unit_; }
@@ -38,14 +39,18 @@ public:
 
     // The game ends before a spin at `step` with the balance `units` from the start: how.
     End end_at(std::int64_t units, std::int64_t step) const noexcept;
+    // The same far above the loss floor: only the steps never played end there by it.
+    End end_above_floor(std::int64_t units, std::int64_t step) const noexcept;
 
-    // Counts the state key can hold: balances lie in [lowest(), highest()].
+    // The least balance (in units) that reaches the goal: the levels lie below it.
+    std::int64_t goal_units() const noexcept { return goal_units_; }
+    // The least balance at which `step` (below first_unplayable_step()) may be played.
+    std::int64_t loss_floor(std::int64_t step) const noexcept { return loss_floor_[static_cast<std::size_t>(step)]; }
+    // The balances met lie in [lowest(), highest()].
     std::int64_t lowest() const noexcept { return lowest_; }
     std::int64_t highest() const noexcept { return highest_; }
     // The first step that can never be played (its stake fails the loss test below the goal).
     std::int64_t first_unplayable_step() const noexcept { return static_cast<std::int64_t>(loss_floor_.size()); }
-    // The balances (in units) at which a game can still be played at step 1: its width.
-    std::int64_t playable_width() const noexcept;
 
 private:
     std::int64_t unit_;

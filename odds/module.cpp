@@ -1,19 +1,24 @@
-// The engine of the module drifting_lanterns_odds: the exact figures of a game of the
-// strategy, computed over its absorbing Markov chain rather than sampled. The public module
-// (drifting_lanterns_odds.py) wraps these functions in plain Python ones, whose signatures
-// help() and inspect.signature can read.
+// The engine of the package drifting_lanterns_odds: the exact figures of a game of the
+// strategy, computed over its absorbing Markov chain rather than sampled. The package's
+// Python functions (drifting_lanterns_odds/__init__.py) carry the signatures and docs; the
+// functions here take the same arguments.
 #include <nanobind/nanobind.h>
 #include <nanobind/stl/pair.h>
 #include <nanobind/stl/string.h>
+#include <nanobind/stl/unique_ptr.h>
 #include <nanobind/stl/vector.h>
 
 #include <chrono>
+#include <limits>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
 #include "odds/amounts.hpp"
-#include "odds/estimate.hpp"
+#include "odds/level.hpp"
+#include "odds/positions.hpp"
 #include "odds/solve.hpp"
+#include "strategy/progression.hpp"
 
 namespace nb = nanobind;
 using namespace nb::literals;
@@ -22,99 +27,205 @@ namespace odds {
 
 namespace {
 
-// What fits in about 1 GiB: the states' keys, their index, Tarjan's numbers and order and
-// the expected visits took 63 bytes a state at peak for 4.6 million states (measured).
-constexpr std::uint64_t bytes_per_state = 72;
-constexpr std::uint64_t default_max_states = (std::uint64_t{1} << 30) / bytes_per_state;
+// What a solve may hold: its largest level and what it keeps per level and per end.
+constexpr std::uint64_t memory_budget = std::uint64_t{1} << 30;
+constexpr std::uint64_t unlimited = std::numeric_limits<std::uint64_t>::max();
 
+// max_states: None (no cap on the count, only on memory) or an int of any size, at least 1.
 std::uint64_t cap_of(nb::handle max_states) {
-    if (max_states.is_none()) return default_max_states;
+    if (max_states.is_none()) return unlimited;
     if (PyBool_Check(max_states.ptr()) || !PyLong_Check(max_states.ptr()))
         throw nb::type_error("max_states must be an int or None");
-    const long long cap = PyLong_AsLongLong(max_states.ptr());
-    if (cap == -1 && PyErr_Occurred() != nullptr) throw nb::python_error();
-    if (cap < 1) throw nb::value_error("max_states must be 1 or more (or None for the default)");
+    const nb::int_ one(1);
+    const int below = PyObject_RichCompareBool(max_states.ptr(), one.ptr(), Py_LT);
+    if (below < 0) throw nb::python_error();
+    if (below == 1) throw nb::value_error("max_states must be 1 or more (or None for no cap)");
+    const unsigned long long cap = PyLong_AsUnsignedLongLong(max_states.ptr());
+    if (cap == static_cast<unsigned long long>(-1) && PyErr_Occurred() != nullptr) {
+        PyErr_Clear();  // above 2**64 - 1: as good as no cap
+        return unlimited;
+    }
     return static_cast<std::uint64_t>(cap);
 }
 
-// Lets Ctrl-C in and tells `progress` how far the work is, at most ten times a second.
+void check_progress(nb::handle progress) {
+    if (!progress.is_none() && !PyCallable_Check(progress.ptr()))
+        throw nb::type_error("progress must be a callable progress(done, total) or None");
+}
+
+// Lets Ctrl-C in and tells `progress` how far the work is: called often and without the
+// interpreter's lock, it takes the lock only at the first and the last tick and then every
+// 50 ms (so that another thread holding the lock does not slow the work down), and calls
+// `progress` at most ten times a second besides the first and the last.
 class Reporter {
 public:
     explicit Reporter(nb::handle progress) : progress_(progress) {}
 
     void operator()(std::uint64_t done, std::uint64_t total) {
+        using std::chrono::milliseconds;
+        const auto now = std::chrono::steady_clock::now();
+        const bool edge = first_ || done >= total;
+        first_ = false;
+        if (!edge && now - last_check_ < milliseconds(50)) return;
+        last_check_ = now;
+        const nb::gil_scoped_acquire held;
         if (PyErr_CheckSignals() != 0) throw nb::python_error();
         if (progress_.is_none()) return;
-        const auto now = std::chrono::steady_clock::now();
-        if (now - last_ < std::chrono::milliseconds(100)) return;
-        last_ = now;
+        if (!edge && now - last_report_ < milliseconds(100)) return;
+        last_report_ = now;
         progress_(done, std::max(done, total));
     }
 
 private:
     nb::handle progress_;
-    std::chrono::steady_clock::time_point last_{};
+    bool first_ = true;
+    std::chrono::steady_clock::time_point last_check_{}, last_report_{};
 };
 
-std::string too_many(std::uint64_t states, std::uint64_t cap, bool estimated) {
-    const std::string size = estimated ? "about " + std::to_string(states) + " states, above the cap of " + std::to_string(cap)
-                                       : "more than " + std::to_string(cap) + " states (the cap)";
-    return "this game's chain has " + size +
-           ": choose a larger base unit or a narrower goal and loss limit (or raise max_states)";
-}
-
-// The key holds balances up to 2^28 base units apart.
-std::string too_wide(const std::length_error& e) {
-    return std::string(e.what()) + ": choose a larger base unit or a narrower goal and loss limit";
-}
-
-// Runs `work` with a tick that reports to `progress` (None: only Ctrl-C is let in), turning
-// a chain past the cap or too wide for its key into a ValueError that says what to change.
+// Runs `work(tick)` without the interpreter's lock, so that other threads run meanwhile,
+// with a tick that reports to `progress` (None: only Ctrl-C is let in). `work` must touch
+// no Python object; the engine's own exceptions become Python ones through the
+// translator registered with the module.
 template <class Work>
-auto within_limits(std::uint64_t cap, nb::handle progress, Work work) {
+auto within_limits(nb::handle progress, Work work) {
     Reporter reporter(progress);
     const Tick tick = [&reporter](std::uint64_t done, std::uint64_t total) { reporter(done, total); };
+    const nb::gil_scoped_release free;
+    return work(tick);
+}
+
+// Refuses a game before any solve: past the memory budget at once (from its bound, keeping
+// `per_level` bytes per cycle start), past the cap on its states once they are counted
+// (only when the bound does not settle it).
+void check_size(const Game& game, std::uint64_t cap, std::uint64_t per_level, const Tick& tick) {
+    const Size bound = bound_of(game, per_level);
+    if (bound.bytes > memory_budget) throw TooMuchMemory(bound.bytes, memory_budget);
+    if (bound.states <= cap) return;
+    const Size size = size_of(game, per_level, tick, cap);
+    if (size.states > cap) throw TooManyStates(cap);
+}
+
+std::string mib(std::uint64_t bytes) { return std::to_string((bytes + (1U << 20) - 1) >> 20) + " MiB"; }
+
+constexpr const char* what_to_change = "choose a larger base unit or a narrower goal and loss limit";
+
+// The engine's own exceptions, as the ValueError that says what to change.
+void translate(const std::exception_ptr& thrown, void*) {
     try {
-        return work(tick);
+        std::rethrow_exception(thrown);
     } catch (const TooManyStates& e) {
-        throw nb::value_error(too_many(e.found(), cap, false).c_str());
+        const std::string message = "this game's chain has more than " + std::to_string(e.cap()) +
+                                    " states (the cap): " + what_to_change + " (or raise max_states)";
+        PyErr_SetString(PyExc_ValueError, message.c_str());
+    } catch (const TooMuchMemory& e) {
+        const std::string message = "this game needs about " + mib(e.bytes()) + " to solve, more than the " +
+                                    mib(e.budget()) + " a solve may hold: " + what_to_change;
+        PyErr_SetString(PyExc_ValueError, message.c_str());
     } catch (const std::length_error& e) {
-        throw nb::value_error(too_wide(e).c_str());
+        PyErr_SetString(PyExc_ValueError, (std::string(e.what()) + ": " + what_to_change).c_str());
+    } catch (const NoSuchPosition& e) {
+        PyErr_SetString(PyExc_ValueError, (std::string("no position of this game: ") + e.what()).c_str());
     }
 }
 
-Figures game_odds(nb::handle base_unit, nb::handle initial_balance, nb::handle goal, nb::handle max_loss,
-                   nb::handle mode, nb::handle table_max, nb::handle max_states, nb::handle progress) {
+// The game of a call's arguments, checked.
+struct Call {
+    Game game;
+};
+
+Call call(nb::handle base_unit, nb::handle initial_balance, nb::handle goal, nb::handle max_loss, nb::handle mode,
+          nb::handle table_max) {
     const Setting s = setting(base_unit, initial_balance, goal, max_loss, mode, table_max);
+    return Call{Game(s, s.base_unit.cents)};
+}
+
+Figures game_odds(nb::handle base_unit, nb::handle initial_balance, nb::handle goal, nb::handle max_loss,
+                  nb::handle mode, nb::handle table_max, nb::handle max_states, nb::handle progress) {
+    const Call c = call(base_unit, initial_balance, goal, max_loss, mode, table_max);
     const std::uint64_t cap = cap_of(max_states);
-    if (!progress.is_none() && !PyCallable_Check(progress.ptr()))
-        throw nb::type_error("progress must be a callable progress(done, total) or None");
-    return within_limits(cap, progress, [&](const Tick& tick) {
-        const std::uint64_t expected = estimate_states(s, tick, quick);
-        if (expected > cap) throw nb::value_error(too_many(expected, cap, true).c_str());
-        return solve(Game(s, s.base_unit.cents), cap, expected, tick);
+    check_progress(progress);
+    return within_limits(progress, [&](const Tick& tick) {
+        check_size(c.game, cap, solve_bytes_per_level, tick);
+        return solve(c.game, cap, tick);
     });
 }
 
-std::uint64_t estimate(nb::handle base_unit, nb::handle initial_balance, nb::handle goal, nb::handle max_loss,
-                       nb::handle mode, nb::handle table_max) {
-    const Setting s = setting(base_unit, initial_balance, goal, max_loss, mode, table_max);
-    return within_limits(default_max_states, nb::none(),
-                         [&](const Tick& tick) { return estimate_states(s, tick, careful); });
+Size game_size(nb::handle base_unit, nb::handle initial_balance, nb::handle goal, nb::handle max_loss,
+               nb::handle mode, nb::handle table_max, bool count) {
+    const Call c = call(base_unit, initial_balance, goal, max_loss, mode, table_max);
+    return within_limits(nb::none(), [&](const Tick& tick) {
+        return count ? size_of(c.game, solve_bytes_per_level, tick) : bound_of(c.game, solve_bytes_per_level);
+    });
 }
 
 std::vector<std::pair<double, std::int64_t>> step_downs(nb::handle base_unit, nb::handle initial_balance,
                                                          nb::handle goal, nb::handle max_loss, nb::handle table_max,
                                                          nb::handle max_states) {
-    const Setting s = setting(base_unit, initial_balance, goal, max_loss, nb::str("Conservative"), table_max);
+    const Call c = call(base_unit, initial_balance, goal, max_loss, nb::str(strategy::modes::conservative), table_max);
     const std::uint64_t cap = cap_of(max_states);
-    return within_limits(cap, nb::none(), [&](const Tick& tick) {
-        const auto met = step_downs_met(Game(s, s.base_unit.cents), cap, tick);
+    return within_limits(nb::none(), [&](const Tick& tick) {
+        check_size(c.game, cap, solve_bytes_per_level, tick);
+        const auto met = step_downs_met(c.game, tick);
         std::vector<std::pair<double, std::int64_t>> out;
         out.reserve(met.size());
         for (const auto& [units, step] : met)
-            out.emplace_back(static_cast<double>(units * s.base_unit.cents) / 100.0, step);
+            out.emplace_back(static_cast<double>(units * c.game.unit_cents()) / 100.0, step);
         return out;
+    });
+}
+
+// The figures from one position, in money.
+struct PositionOdds {
+    double chance, loss_limit_chance, table_limit_chance, expected_spins, expected_final_balance, expected_staked;
+};
+
+// Every level's root solved once; positions asked one by one, in money.
+class SolvedPositions {
+public:
+    SolvedPositions(const Game& game, const Tick& tick) : positions_(game, tick) {}
+
+    PositionOdds odds_from(nb::handle balance, nb::handle cycle_start, nb::handle step) {
+        if (PyBool_Check(step.ptr()) || !PyLong_Check(step.ptr())) throw nb::type_error("step must be an int");
+        int overflow = 0;
+        const long long s = PyLong_AsLongLongAndOverflow(step.ptr(), &overflow);
+        if (overflow < 0 || s < 1) throw nb::value_error("step must be 1 or more");
+        const Game& game = positions_.game();
+        const std::int64_t at =
+            overflow > 0 ? game.first_unplayable_step() : std::min<std::int64_t>(s, game.first_unplayable_step());
+        const PositionFigures f = positions_.from(units(balance, "balance"), units(cycle_start, "cycle_start"), at);
+        const double unit = static_cast<double>(game.unit_cents()) / 100.0;
+        return PositionOdds{f.chance,
+                            f.loss_limit_chance,
+                            f.table_limit_chance,
+                            f.expected_spins,
+                            static_cast<double>(game.initial_cents()) / 100.0 + f.expected_final_units * unit,
+                            f.expected_staked_units * unit};
+    }
+
+private:
+    // An amount as whole base units from the starting balance.
+    std::int64_t units(nb::handle value, const char* name) const {
+        const Game& game = positions_.game();
+        const std::int64_t from_start = amount(value, name).cents - game.initial_cents();
+        if (from_start % game.unit_cents() != 0)
+            throw nb::value_error((std::string(name) + " must be the initial balance plus or minus whole base units, not " +
+                                   nb::cast<std::string>(nb::repr(value)))
+                                      .c_str());
+        return from_start / game.unit_cents();
+    }
+
+    Positions positions_;
+};
+
+std::unique_ptr<SolvedPositions> positions(nb::handle base_unit, nb::handle initial_balance, nb::handle goal,
+                                           nb::handle max_loss, nb::handle mode, nb::handle table_max,
+                                           nb::handle max_states, nb::handle progress) {
+    const Call c = call(base_unit, initial_balance, goal, max_loss, mode, table_max);
+    const std::uint64_t cap = cap_of(max_states);
+    check_progress(progress);
+    return within_limits(progress, [&](const Tick& tick) {
+        check_size(c.game, cap, Positions::bytes_per_level, tick);
+        return std::make_unique<SolvedPositions>(c.game, tick);
     });
 }
 
@@ -122,38 +233,51 @@ std::vector<std::pair<double, std::int64_t>> step_downs(nb::handle base_unit, nb
 
 }  // namespace odds
 
-NB_MODULE(_drifting_lanterns_odds, m) {
+NB_MODULE(_engine, m) {
     using odds::Figures;
-    m.doc() = "The engine of drifting_lanterns_odds (use that module).";
-    nb::class_<Figures>(m, "Figures", "The figures of one game, as drifting_lanterns_odds.GameOdds gives them.")
-        .def_ro("chance", &Figures::chance)
+    m.doc() = "The compiled engine of drifting_lanterns_odds (use the package's functions).";
+    nb::register_exception_translator(odds::translate);
+
+    nb::class_<Figures> figures(m, "Figures", "The figures of one game (drifting_lanterns_odds.GameOdds).");
+    figures.def_ro("chance", &Figures::chance)
         .def_ro("loss_limit_chance", &Figures::loss_limit_chance)
         .def_ro("table_limit_chance", &Figures::table_limit_chance)
         .def_ro("expected_spins", &Figures::expected_spins)
         .def_ro("expected_final_balance", &Figures::expected_final_balance)
+        .def_ro("expected_staked", &Figures::expected_staked)
+        .def_ro("largest_stake", &Figures::largest_stake)
+        .def_ro("median_final_balance", &Figures::median_final_balance)
         .def_ro("final_balances", &Figures::final_balances)
         .def_ro("states", &Figures::states);
 
-    m.def("game_odds", &odds::game_odds, "base_unit"_a.none(), "initial_balance"_a.none(), "goal"_a.none(), "max_loss"_a.none(), nb::kw_only(),
-          "mode"_a.none() = "Normal", "table_max"_a.none() = nb::none(), "max_states"_a.none() = nb::none(), "progress"_a.none() = nb::none(),
-          nb::sig("def game_odds(base_unit: int | float, initial_balance: int | float, goal: int | float, "
-                  "max_loss: int | float, *, mode: str = 'Normal', table_max: int | float | None = None, "
-                  "max_states: int | None = None, progress: collections.abc.Callable[[int, int], object] | None = None"
-                  ") -> Figures"),
-          "The exact figures of one game: see drifting_lanterns_odds.game_odds.");
-    m.def("estimate_states", &odds::estimate, "base_unit"_a.none(), "initial_balance"_a.none(), "goal"_a.none(), "max_loss"_a.none(),
-          nb::kw_only(), "mode"_a.none() = "Normal", "table_max"_a.none() = nb::none(),
-          nb::sig("def estimate_states(base_unit: int | float, initial_balance: int | float, goal: int | float, "
-                  "max_loss: int | float, *, mode: str = 'Normal', table_max: int | float | None = None) -> int"),
-          "The estimated number of states of a game's chain, without building it: small chains are "
-          "counted exactly, larger ones extrapolated from two coarser copies of the game. Arguments "
-          "as for game_odds.");
-    m.def("step_downs", &odds::step_downs, "base_unit"_a.none(), "initial_balance"_a.none(), "goal"_a.none(), "max_loss"_a.none(), nb::kw_only(),
-          "table_max"_a.none() = nb::none(), "max_states"_a.none() = nb::none(),
-          nb::sig("def step_downs(base_unit: int | float, initial_balance: int | float, goal: int | float, "
-                  "max_loss: int | float, *, table_max: int | float | None = None, max_states: int | None = None"
-                  ") -> list[tuple[float, int]]"),
-          "Every shortfall that a Conservative game meets after a win from step 3 on that leaves the "
-          "balance below the cycle's start, ascending, with the lowest step whose win covers it (the "
-          "step the game moves to when that step's stake is lower than the current one's).");
+    using odds::Size;
+    nb::class_<Size>(m, "Size", "A game's size (drifting_lanterns_odds.GameSize).")
+        .def_ro("states", &Size::states)
+        .def_ro("levels", &Size::levels)
+        .def_ro("largest_level", &Size::largest_level)
+        .def_ro("bytes", &Size::bytes)
+        .def_ro("counted", &Size::counted);
+    m.attr("memory_budget") = odds::memory_budget;
+
+    using odds::PositionOdds;
+    nb::class_<PositionOdds>(m, "PositionOdds", "The figures from one position (drifting_lanterns_odds.PositionOdds).")
+        .def_ro("chance", &PositionOdds::chance)
+        .def_ro("loss_limit_chance", &PositionOdds::loss_limit_chance)
+        .def_ro("table_limit_chance", &PositionOdds::table_limit_chance)
+        .def_ro("expected_spins", &PositionOdds::expected_spins)
+        .def_ro("expected_final_balance", &PositionOdds::expected_final_balance)
+        .def_ro("expected_staked", &PositionOdds::expected_staked);
+    nb::class_<odds::SolvedPositions>(m, "Positions", "Every level of a game solved (drifting_lanterns_odds.GamePositions).")
+        .def("odds_from", &odds::SolvedPositions::odds_from, "balance"_a.none(), "cycle_start"_a.none(), "step"_a.none());
+
+    m.def("game_odds", &odds::game_odds, "base_unit"_a.none(), "initial_balance"_a.none(), "goal"_a.none(),
+          "max_loss"_a.none(), nb::kw_only(), "mode"_a.none(), "table_max"_a.none(), "max_states"_a.none(),
+          "progress"_a.none());
+    m.def("game_size", &odds::game_size, "base_unit"_a.none(), "initial_balance"_a.none(), "goal"_a.none(),
+          "max_loss"_a.none(), nb::kw_only(), "mode"_a.none(), "table_max"_a.none(), "count"_a);
+    m.def("step_downs", &odds::step_downs, "base_unit"_a.none(), "initial_balance"_a.none(), "goal"_a.none(),
+          "max_loss"_a.none(), nb::kw_only(), "table_max"_a.none(), "max_states"_a.none());
+    m.def("positions", &odds::positions, "base_unit"_a.none(), "initial_balance"_a.none(), "goal"_a.none(),
+          "max_loss"_a.none(), nb::kw_only(), "mode"_a.none(), "table_max"_a.none(), "max_states"_a.none(),
+          "progress"_a.none());
 }

@@ -1,11 +1,11 @@
-// The figures of a game from its chain: the states are found and split into strongly
-// connected components (Tarjan's algorithm, which yields them successors first); then the
-// chance of being in each state flows from the start in the opposite order, each component
-// solved on its own (one division for a lone state, a sparse LU for a cycle of states).
+// A game's figures from its chain, solved one level (cycle start) at a time in ascending
+// order: the chance of being at each level's root flows up from the start, each level's
+// walk telling what one unit of it yields (see level.hpp).
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -20,33 +20,69 @@ struct Figures {
     double table_limit_chance = 0;
     double expected_spins = 0;
     double expected_final_balance = 0;
+    double expected_staked = 0;        // the expected sum of a game's stakes, in money
+    double largest_stake = 0;          // the largest stake a game can reach, in money
+    double median_final_balance = 0;   // the least final balance with half the games at or below it
     std::vector<std::pair<double, double>> final_balances;  // (balance, probability), ascending
     std::uint64_t states = 0;
 };
 
-// Told now and then how far the work is (`done` of about `total`); it may throw to stop it.
+// Told now and then how far the work is (`done` of `total`); it may throw to stop it.
 using Tick = std::function<void(std::uint64_t done, std::uint64_t total)>;
 
-// The chain outgrew the cap: `found` states so far.
+// The chain has more states than the cap.
 class TooManyStates : public std::runtime_error {
 public:
-    explicit TooManyStates(std::uint64_t found)
-        : std::runtime_error("too many states"), found_(found) {}
-    std::uint64_t found() const noexcept { return found_; }
+    explicit TooManyStates(std::uint64_t cap) : std::runtime_error("too many states"), cap_(cap) {}
+    std::uint64_t cap() const noexcept { return cap_; }
 
 private:
-    std::uint64_t found_;
+    std::uint64_t cap_;
 };
 
-// `expected`: the size estimate, to reserve memory once and to scale the ticks.
-Figures solve(const Game& game, std::uint64_t max_states, std::uint64_t expected, const Tick& tick);
+// A solve of the game would hold `bytes`, more than the `budget` it may.
+class TooMuchMemory : public std::runtime_error {
+public:
+    TooMuchMemory(std::uint64_t bytes, std::uint64_t budget)
+        : std::runtime_error("too much memory"), bytes_(bytes), budget_(budget) {}
+    std::uint64_t bytes() const noexcept { return bytes_; }
+    std::uint64_t budget() const noexcept { return budget_; }
 
-// The number of states of the chain, or `limit` + 1 when it has more.
-std::uint64_t count_states(const Game& game, std::uint64_t limit, const Tick& tick);
+private:
+    std::uint64_t bytes_, budget_;
+};
+
+// A game's size.
+struct Size {
+    std::uint64_t states = 0;          // the chain's states in which the game goes on
+    std::uint64_t levels = 0;          // the cycle starts it reaches
+    std::uint64_t largest_level = 0;   // the most states of one cycle start
+    std::uint64_t bytes = 0;           // about what a solve holds at most
+    bool counted = false;              // false: states, levels and largest_level are bounds
+};
+
+// The balances must fit the range one game may span (std::length_error otherwise).
+void check_width(const Game& game);
+
+// At once, from one walk of a level far above the loss floor (which holds every level's
+// states): the memory a solve needs, keeping `per_level` bytes per cycle start, with
+// bounds on the levels (every cycle start below the goal) and their size.
+Size bound_of(const Game& game, std::uint64_t per_level);
+
+// The same counted level by level (a walk of every level reached, without solving it),
+// the memory still the bound's. The count stops once past `stop_above` (`counted` false).
+Size size_of(const Game& game, std::uint64_t per_level, const Tick& tick,
+             std::uint64_t stop_above = std::numeric_limits<std::uint64_t>::max());
+
+// What a solve from the start keeps per cycle start: the inflow at its root, whether reached.
+inline constexpr std::uint64_t solve_bytes_per_level = 9;
+
+// Throws TooManyStates when more than `max_states` turn up (the size told otherwise).
+Figures solve(const Game& game, std::uint64_t max_states, const Tick& tick);
 
 // Every shortfall (in units) after which a conservative game steps down, with the step the
 // covering rule gives for it: for checking the rule against the plug-in's.
-std::vector<std::pair<std::int64_t, std::int64_t>> step_downs_met(const Game& game, std::uint64_t max_states,
-                                                                  const Tick& tick);
+// The size is the caller's to check first.
+std::vector<std::pair<std::int64_t, std::int64_t>> step_downs_met(const Game& game, const Tick& tick);
 
 }  // namespace odds

@@ -29,14 +29,15 @@ def covering_step(delta, base_unit):
 class Chain:
     """States are (balance, cycle start, step) before a spin, as the interpreter holds them."""
 
-    def __init__(self, base_unit, initial_balance, goal, max_loss, mode="Normal", table_max=None):
+    def __init__(self, base_unit, initial_balance, goal, max_loss, mode="Normal", table_max=None, start=None):
+        """`start`: the state the game is in, (balance, cycle start, step); its start by default."""
         self.base_unit = base_unit
         self.initial = round(initial_balance, 2)
         self.goal = round(goal, 2)
         self.max_loss = round(max_loss, 2)
         self.conservative = mode == "Conservative"
         self.table_max = table_max
-        self.start = (self.initial, self.initial, 1)
+        self.start = start or (self.initial, self.initial, 1)
 
     def stake(self, step):
         return round(stake_units(step) * self.base_unit, 2)
@@ -100,10 +101,18 @@ class Chain:
         return states, inner, outer
 
 
-def _figures(chain, ends, spins, states):
+def _figures(chain, ends, spins, staked, states):
+    """The figures from what flows out of the chain, the expected spins and stakes."""
     by_balance = {}
     for (how, balance), p in ends.items():
         by_balance[balance] = by_balance.get(balance, 0) + p
+    final_balances = sorted(by_balance.items())
+    exact = isinstance(spins, Fraction)
+    below, median = 0, None
+    for balance, p in final_balances:
+        below += p
+        if median is None and below >= (Fraction(1, 2) if exact else 0.5):
+            median = balance
     return {
         "chance": sum(p for (how, _), p in ends.items() if how == "goal"),
         "loss_limit_chance": sum(p for (how, _), p in ends.items() if how == "loss"),
@@ -111,8 +120,11 @@ def _figures(chain, ends, spins, states):
         "expected_spins": spins,
         "expected_final_balance": sum(Fraction(b) * p if isinstance(p, Fraction) else b * p
                                       for b, p in by_balance.items()),
-        "final_balances": sorted(by_balance.items()),
-        "states": states,
+        "expected_staked": staked,
+        "largest_stake": max((chain.stake(step) for _, _, step in states), default=0),
+        "median_final_balance": median,
+        "final_balances": final_balances,
+        "states": len(states),
     }
 
 
@@ -122,7 +134,7 @@ def exact_figures(*args, **kwargs):
     chain = Chain(*args, **kwargs)
     states, inner, outer = chain.explore()
     if not states:
-        return _figures(chain, {(chain.end(chain.start), chain.initial): Fraction(1)}, Fraction(0), 0)
+        return _figures(chain, {(chain.end(chain.start), chain.start[0]): Fraction(1)}, Fraction(0), Fraction(0), [])
     sys.setrecursionlimit(max(10000, 4 * len(states)))
     index, low, on_stack, stack, components = {}, {}, set(), [], []
 
@@ -176,7 +188,8 @@ def exact_figures(*args, **kwargs):
     for v, out in enumerate(outer):
         for count, end in out:
             ends[end] = ends.get(end, Fraction(0)) + visits[v] * Fraction(count, POCKETS)
-    return _figures(chain, ends, sum(visits), len(states))
+    staked = sum(Fraction(chain.stake(step)) * x for (_, _, step), x in zip(states, visits))
+    return _figures(chain, ends, sum(visits), staked, states)
 
 
 def sparse_figures(*args, **kwargs):
@@ -190,7 +203,7 @@ def sparse_figures(*args, **kwargs):
     chain = Chain(*args, **kwargs)
     states, inner, outer = chain.explore()
     if not states:
-        return _figures(chain, {(chain.end(chain.start), chain.initial): 1.0}, 0.0, 0)
+        return _figures(chain, {(chain.end(chain.start), chain.start[0]): 1.0}, 0.0, 0.0, [])
     rows, cols, values = [], [], []
     for v, here in enumerate(inner):
         for count, w in here:
@@ -207,4 +220,5 @@ def sparse_figures(*args, **kwargs):
     for v, out in enumerate(outer):
         for count, end in out:
             ends[end] = ends.get(end, 0.0) + visits[v] * count / POCKETS
-    return _figures(chain, ends, float(visits.sum()), n)
+    stakes = numpy.array([chain.stake(step) for _, _, step in states])
+    return _figures(chain, ends, float(visits.sum()), float(stakes @ visits), states)

@@ -64,13 +64,64 @@ constexpr std::int64_t step_covering(std::int64_t shortfall_cents, std::int64_t 
 // 16-21 only; from step 2 on the low side adds 1-12 and the high side 25-36.
 enum class Side : std::uint8_t { low, high };
 
-constexpr bool in_step_one_line(std::int64_t n) noexcept { return n >= 16 && n <= 21; }
+// Numbers of the layout from `first` to `last`, both included.
+struct Numbers {
+    std::int64_t first, last;
+    constexpr bool holds(std::int64_t n) const noexcept { return n >= first && n <= last; }
+};
+
+inline constexpr Numbers step_one_line{16, 21};
+inline constexpr Numbers low_dozen{1, 12};
+inline constexpr Numbers high_dozen{25, 36};
+
+constexpr Numbers side_dozen(Side side) noexcept { return side == Side::low ? low_dozen : high_dozen; }
+
+constexpr bool in_step_one_line(std::int64_t n) noexcept { return step_one_line.holds(n); }
 
 constexpr bool wins(std::int64_t step, Side side, std::int64_t n) noexcept {
     if (in_step_one_line(n)) return true;
     if (step == 1) return false;
-    return side == Side::low ? (n >= 1 && n <= 12) : (n >= 25 && n <= 36);
+    return side_dozen(side).holds(n);
 }
+
+// The pockets of a single-zero wheel (0 to 36), and how many of them win at a step on a
+// side, in the middle column or not.
+inline constexpr std::int64_t pockets = 37;
+
+constexpr std::int64_t winning_pockets(std::int64_t step, Side side, bool middle) noexcept {
+    std::int64_t count = 0;
+    for (std::int64_t n = 0; n < pockets; ++n)
+        if (wins(step, side, n) && in_middle_column(n) == middle) ++count;
+    return count;
+}
+
+// A win ends the cycle (the next spin starts a new one at step 1 from the balance) at steps
+// 1 and 2 always, later once the balance is back at the cycle's start or above.
+constexpr bool win_ends_cycle(std::int64_t step, bool back_at_cycle_start) noexcept {
+    return step <= 2 || back_at_cycle_start;
+}
+
+// The conservative step-down moves to the covering step only when its stake is lower.
+constexpr bool steps_down_to(std::int64_t covering, std::int64_t step) noexcept {
+    return stake_units(covering) < stake_units(step);
+}
+
+static_assert(winning_pockets(1, Side::low, false) + winning_pockets(1, Side::low, true) == 6);
+static_assert(winning_pockets(3, Side::low, true) == 6 && winning_pockets(3, Side::high, true) == 6);
+static_assert(winning_pockets(3, Side::low, false) == 12 && winning_pockets(3, Side::high, false) == 12);
+
+}  // namespace strategy::progression
+
+// The betting modes and the side options, as the plug-in's settings and the exact odds
+// name them.
+namespace strategy::modes {
+inline constexpr const char* normal = "Normal";
+inline constexpr const char* conservative = "Conservative";
+inline constexpr const char* follow_the_winner = "DL FTW";
+inline constexpr const char* opposite_half = "DL NO FTW";
+}  // namespace strategy::modes
+
+namespace strategy::progression {
 
 static_assert(stake_units(1) == 1 && stake_units(2) == 6 && stake_units(3) == 18 && stake_units(6) == 144);
 static_assert(payout_units(3, false) == 30 && payout_units(3, true) == 48);

@@ -33,12 +33,19 @@ class Interrupted:
     seconds: float  # from the signal to the child's end
 
 
+def default_sigint():
+    """For a child process: Ctrl-C as an interpreter started from a terminal has it, even
+    when this one was started with SIGINT ignored (in the background of a script), which a
+    child inherits and keeps."""
+    signal.signal(signal.SIGINT, signal.SIG_DFL)
+
+
 def interrupt_python(code, *, after, env=None, timeout=20, signum=signal.SIGINT):
     """Runs `code` in a fresh interpreter with the fake host on the path. The code prints the
     line "started" once it is under way; `after` seconds later, with the child still running,
     it is sent `signum` (a Ctrl-C unless told otherwise)."""
     child = subprocess.Popen([sys.executable, "-c", code], stdout=subprocess.PIPE, text=True,
-                             env=environment(env))
+                             env=environment(env), preexec_fn=default_sigint)
     try:
         assert child.stdout.readline() == "started\n"
         time.sleep(after)

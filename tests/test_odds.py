@@ -7,6 +7,7 @@ import os
 import random
 import signal
 import subprocess
+import sys
 
 import pytest
 
@@ -29,7 +30,12 @@ TINY = [
     ((1, 100, 0, 50), {}),
     ((1, 100, 10, 0.5), {"mode": "Conservative"}),
     ((1, 100, 10, 50), {"table_max": 0.5}),
+    # Both the loss limit and the table's limit apply at step 4: the loss limit is judged first.
+    ((1, 100, 20, 30), {"table_max": 20}),
+    ((0.07, 31.5, 4.27, 22.13), {}),
 ]
+FIGURES = ("chance", "loss_limit_chance", "table_limit_chance", "expected_spins", "expected_final_balance",
+           "expected_staked", "largest_stake", "median_final_balance")
 
 
 @pytest.fixture(scope="module")
@@ -44,12 +50,17 @@ def test_every_figure_equals_the_exact_rational_rendering(args, options):
     exact = odds_chain.exact_figures(*args, **options)
     got = odds.game_odds(*args, **options)
     assert got.states == exact["states"]
-    for name in ("chance", "loss_limit_chance", "table_limit_chance", "expected_spins",
-                 "expected_final_balance"):
+    for name in FIGURES:
         assert getattr(got, name) == pytest.approx(float(exact[name]), rel=1e-12, abs=1e-12), name
     assert [b for b, _ in got.final_balances] == [b for b, _ in exact["final_balances"]]
     for (_, p), (_, q) in zip(got.final_balances, exact["final_balances"]):
         assert p == pytest.approx(float(q), rel=1e-12, abs=1e-12)
+
+
+def test_loss_limit_is_judged_before_the_table_limit():
+    got = odds.game_odds(1, 100, 20, 30, table_max=20)
+    assert got.loss_limit_chance == pytest.approx(0.5676, abs=1e-4)
+    assert got.table_limit_chance == 0
 
 
 @pytest.mark.parametrize("args, options", [
@@ -65,6 +76,25 @@ def test_figures_form_one_distribution(args, options):
     reached = math.fsum(p for b, p in got.final_balances if b >= 300 + 30)
     assert reached == pytest.approx(got.chance, abs=1e-12)
     assert got.expected_final_balance == pytest.approx(math.fsum(b * p for b, p in got.final_balances))
+    below = math.fsum(p for b, p in got.final_balances if b < got.median_final_balance)
+    at_or_below = math.fsum(p for b, p in got.final_balances if b <= got.median_final_balance)
+    assert below < 0.5 <= at_or_below
+
+
+# Every bet of the strategy carries the single-zero edge: what a game loses on average is
+# 1/37 of what it stakes, whatever the stopping rules.
+@pytest.mark.parametrize("mode", ["Normal", "Conservative"])
+@pytest.mark.parametrize("args, table_max", [
+    ((0.1, 300, 30, 200), None),
+    ((0.1, 300, 30, 200), 50),
+    ((0.07, 31.5, 4.27, 22.13), 5),
+    ((0.01, 100, 10, 50), None),
+])
+def test_expected_loss_is_the_house_edge_on_the_expected_stakes(args, table_max, mode):
+    got = odds.game_odds(*args, mode=mode, table_max=table_max)
+    loss = got.expected_final_balance - args[1]
+    assert loss == pytest.approx(-got.expected_staked / 37, rel=1e-9)
+    assert got.largest_stake <= (table_max or math.inf)
 
 
 @pytest.mark.parametrize("args, table_max", [
@@ -130,6 +160,8 @@ def _seeded(seed):
     (lambda: odds.game_odds(1, 100, 10, 50, table_max=0), ValueError, "table_max must be more than 0"),
     (lambda: odds.game_odds(1, 100, 10, 50, table_max=2.005), ValueError, "table_max has more than 2 decimals"),
     (lambda: odds.game_odds(1, 100, 10, 50, max_states=0), ValueError, "max_states must be 1 or more"),
+    (lambda: odds.game_odds(1, 100, 10, 50, max_states=-(2**63) - 1), ValueError, "max_states must be 1 or more"),
+    (lambda: odds.game_odds(1, 100, 10, 50, max_states=1.5), TypeError, "max_states must be an int"),
     (lambda: odds.game_odds(1, 100, 10, 50, progress=5), TypeError, "progress must be a callable"),
     (lambda: odds.estimate_states(1, 100, 10, 50, mode=None), ValueError, "mode must be"),
     (lambda: odds.estimate_states(None, 100, 10, 50), TypeError, "base_unit must be an amount"),
@@ -137,6 +169,10 @@ def _seeded(seed):
     (lambda: odds.game_odds(0.01, 0, 1e6, 1e6), ValueError, "too wide for the base unit: choose a larger base unit"),
     (lambda: odds.estimate_states(0.01, 0, 1e6, 1e6), ValueError, "choose a larger base unit"),
     (lambda: odds.step_downs(0.5, 60, 10, 40, max_states=10), ValueError, "more than 10 states (the cap): choose"),
+    # A mode that cannot be encoded is refused like any other.
+    (lambda: odds.game_odds(1, 100, 10, 50, mode="\ud800"), ValueError, "mode must be"),
+    (lambda: odds.game_size(1, 100, 10, 50, mode="\ud800"), ValueError, "mode must be"),
+    (lambda: odds.game_positions(1, 100, 10, 50, mode="\ud800"), ValueError, "mode must be"),
 ])
 def test_bad_input_says_what_to_change(call, error, words):
     with pytest.raises(error) as raised:
@@ -148,31 +184,78 @@ def test_bad_input_says_what_to_change(call, error, words):
     ((1, 100, 20, 60), {"mode": "Conservative"}),
     ((0.25, 60, 10, 40), {}),
     ((0.25, 300, 30, 200), {"mode": "Conservative", "table_max": 50}),
+    ((0.01, 100, 10, 50), {"mode": "Conservative"}),
+    # Wide, with a table limit: every level is cut by the loss floor and the table alike.
+    ((0.01, 300, 30, 200), {"table_max": 50}),
+    ((1, 100, 10, 0.5), {}),
 ])
-def test_small_chains_are_counted_exactly(args, options):
-    assert odds.estimate_states(*args, **options) == odds.game_odds(*args, **options).states
-
-
-@pytest.mark.parametrize("args, options", [
-    ((0.02, 100, 10, 50), {"mode": "Conservative"}),
-    ((0.01, 300, 30, 200), {}),
-])
-def test_estimate_of_a_wide_chain_is_near_its_size(args, options):
-    estimate = odds.estimate_states(*args, **options)
+def test_the_size_is_counted_exactly_and_bounded_at_once(args, options):
     states = odds.game_odds(*args, **options).states
-    assert states / 2 < estimate < states * 2, (estimate, states)
+    size = odds.game_size(*args, **options)
+    assert size.counted and size.states == states == odds.estimate_states(*args, **options)
+    assert size.largest_level <= size.states
+    bound = odds.game_size(*args, **options, count=False)
+    assert not bound.counted and bound.bytes == size.bytes and bound.fits
+    assert bound.states >= states and bound.levels >= size.levels and bound.largest_level >= size.largest_level
 
 
-def test_a_chain_above_the_cap_is_refused_naming_its_size():
+def test_a_wide_game_with_a_table_limit_solves():
+    assert odds.game_odds(0.01, 300, 30, 200, table_max=50).states == 429696
+
+
+@pytest.mark.parametrize("call", [odds.game_odds, odds.game_positions])
+def test_a_chain_above_the_cap_is_refused_before_it_is_solved(call):
     states = odds.game_odds(0.5, 60, 10, 40, mode="Conservative").states
     with pytest.raises(ValueError) as refused:
-        odds.game_odds(0.5, 60, 10, 40, mode="Conservative", max_states=states - 1)
+        call(0.5, 60, 10, 40, mode="Conservative", max_states=states - 1)
     message = str(refused.value)
-    assert f"about {states} states" in message and "larger base unit" in message
-    assert odds.game_odds(0.5, 60, 10, 40, mode="Conservative", max_states=states).states == states
+    assert f"more than {states - 1} states (the cap)" in message and "larger base unit" in message
+    assert call(0.5, 60, 10, 40, mode="Conservative", max_states=states) is not None
 
 
-def test_progress_is_told_and_what_it_raises_stops_the_solve():
+def test_a_cap_of_any_size_is_taken():
+    for cap in (2**63 - 1, 2**63, 2**64, 2**70):
+        assert odds.game_odds(1, 100, 10, 50, max_states=cap).states == 6
+
+
+def test_step_downs_count_the_game_before_walking_it():
+    # About 1.2 billion states: walked, it would take a minute; counted, the cap stops the count.
+    with pytest.raises(ValueError, match=r"more than 1000000 states \(the cap\)"):
+        odds.step_downs(0.01, 100.5, 965, 200, max_states=10**6)
+
+
+def test_a_game_past_the_memory_budget_is_refused_at_once():
+    # 30 million cycle starts, each with end balances of its own, of 8 states each.
+    size = odds.game_size(0.01, 0, 3e5, 100, table_max=1, count=False)
+    assert not size.fits and size.bytes > odds.MEMORY_BUDGET and size.largest_level == 8
+    for call in (odds.game_odds, odds.game_positions, odds.step_downs):
+        with pytest.raises(ValueError, match="MiB a solve may hold: choose a larger base unit"):
+            call(0.01, 0, 3e5, 100, table_max=1)
+
+
+def test_a_solve_holds_one_level_at_a_time():
+    # 10.7 million states: a solve that kept every state would hold about a gigabyte.
+    # The child's own peak (VmHWM starts afresh at exec, unlike ru_maxrss).
+    script = ("import re, drifting_lanterns_odds as odds\n"
+              "got = odds.game_odds(0.01, 0, 100, 5, mode='Conservative')\n"
+              "peak = re.search(r'VmHWM:\\s*(\\d+) kB', open('/proc/self/status').read()).group(1)\n"
+              "print(got.states, int(peak) * 1024)")
+    out = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, check=True).stdout
+    states, peak = map(int, out.split())
+    assert states == 10_668_876
+    assert peak < 128 * 2**20
+    assert odds.game_size(0.01, 0, 100, 5, mode="Conservative").bytes < 64 * 2**20
+
+
+@pytest.fixture
+def ctrl_c():
+    """Ctrl-C raises KeyboardInterrupt here, even in a run started with SIGINT ignored."""
+    previous = signal.signal(signal.SIGINT, signal.default_int_handler)
+    yield
+    signal.signal(signal.SIGINT, previous)
+
+
+def test_progress_is_told_and_what_it_raises_stops_the_solve(ctrl_c):
     calls = []
     odds.game_odds(0.1, 300, 30, 200, mode="Conservative", progress=lambda d, t: calls.append((d, t)))
     assert calls and all(0 <= d <= t for d, t in calls)
@@ -189,14 +272,12 @@ def test_progress_is_told_and_what_it_raises_stops_the_solve():
         odds.game_odds(0.1, 300, 30, 200, mode="Conservative", progress=lambda d, t: signal.raise_signal(signal.SIGINT))
 
 
-def test_ctrl_c_stops_a_long_solve_without_progress():
-    # The solve holds the interpreter's lock, as a real Ctrl-C does not need: the signal
-    # comes from another process.
+def test_ctrl_c_stops_a_long_solve_without_progress(ctrl_c):
     sender = subprocess.Popen(["sh", "-c", f"sleep 0.1; kill -INT {os.getpid()}"])
     finished = False
     try:
         with pytest.raises(KeyboardInterrupt):
-            odds.game_odds(0.01, 100, 10, 50, mode="Conservative")
+            odds.game_odds(0.01, 200, 100, 100, mode="Conservative")  # 28 million states
             finished = True
             sender.wait()  # the signal came too late: let it in before the test ends
     finally:
@@ -216,3 +297,18 @@ def test_signatures_and_docs_are_visible():
     assert repr(got).startswith("GameOdds(chance=0.62")
     with pytest.raises(AttributeError):
         got.chance = 1.0
+
+
+def test_the_package_carries_its_annotations_and_the_engine_inside():
+    import dataclasses
+    import pathlib
+
+    package = pathlib.Path(odds.__file__).parent
+    assert (package / "py.typed").exists() and odds._engine.__name__ == "drifting_lanterns_odds._engine"
+    assert inspect.signature(odds.game_positions).parameters["mode"].default == "Normal"
+    assert list(inspect.signature(odds.GamePositions.odds_from).parameters) == ["self", "balance", "cycle_start",
+                                                                               "step"]
+    # The records hold every field the engine gives, under the engine's names.
+    for record, raw in ((odds.GameOdds, odds._engine.Figures), (odds.PositionOdds, odds._engine.PositionOdds)):
+        engine_fields = {name for name in dir(raw) if not name.startswith("_")}
+        assert {f.name for f in dataclasses.fields(record)} == engine_fields

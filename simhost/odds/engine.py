@@ -12,10 +12,12 @@ from typing import Any, Callable, Sequence
 
 from ..table import NORMAL, Money, not_whole_cents, show
 
-# The most states a chain may have: about what fits in 1 GiB (72 bytes a state at peak).
-MAX_STATES = (1 << 30) // 72
-
 Progress = Callable[[int, int], object]
+
+# The most positions of play a command works out: about two minutes of one core's time
+# (0.1 to 0.3 microseconds each). The engine bounds a game's count at once; a game whose
+# bound is above this is refused rather than left running for a quarter of an hour.
+MAX_STATES = 500_000_000
 
 
 class EngineMissing(RuntimeError):
@@ -63,28 +65,40 @@ class Setting:
 
 
 def _refusal(error: ValueError) -> BadSetting:
-    # The cap is this module's, not the user's to raise.
+    # The engine's own cap on states is not the user's to raise: only its memory budget applies.
     return BadSetting(str(error).replace(" (or raise max_states)", ""))
 
 
 def size(setting: Setting) -> int:
-    """The number of states the game's chain will have, without building it."""
+    """The number of states the game's chain has, counted without solving it."""
     setting.check()
     args, options = setting.arguments()
     try:
-        return int(engine().estimate_states(*args, **options))
+        return int(engine().game_size(*args, **options).states)
     except ValueError as e:
         raise _refusal(e) from None
 
 
 def check_size(setting: Setting) -> int:
-    """The chain's size, or BadSetting when it is above the cap: asked before any solve."""
-    states = size(setting)
-    if states > MAX_STATES:
-        raise BadSetting(f"about {states:,} positions of play to work out, more than the "
-                         f"{MAX_STATES:,} that fit in memory: choose a larger base unit or a "
-                         f"smaller goal and loss limit")
-    return states
+    """The memory a solve of the game needs, in bytes, or BadSetting when it is above the
+    engine's budget or the game has more positions than MAX_STATES: known at once, asked
+    before any solve."""
+    setting.check()
+    args, options = setting.arguments()
+    odds = engine()
+    try:
+        needed = odds.game_size(*args, **options, count=False)
+    except ValueError as e:
+        raise _refusal(e) from None
+    if not needed.fits:
+        raise BadSetting(f"working it out would take about {needed.bytes / 2 ** 20:,.0f} MiB, more than "
+                         f"the {odds.MEMORY_BUDGET / 2 ** 20:,.0f} MiB it may use: choose a larger base "
+                         f"unit or a smaller goal and loss limit")
+    if needed.states > MAX_STATES:
+        raise BadSetting(f"up to {needed.states:,} positions of play to work out, more than the "
+                         f"{MAX_STATES:,} worked out in a couple of minutes: choose a larger base unit "
+                         f"or a smaller goal and loss limit")
+    return int(needed.bytes)
 
 
 def solve(setting: Setting, progress: Progress | None = None) -> Any:
@@ -94,7 +108,7 @@ def solve(setting: Setting, progress: Progress | None = None) -> Any:
     setting.check()
     args, options = setting.arguments()
     try:
-        return odds.game_odds(*args, **options, max_states=MAX_STATES, progress=progress)
+        return odds.game_odds(*args, **options, progress=progress)
     except ValueError as e:
         raise _refusal(e) from None
 

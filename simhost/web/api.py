@@ -16,7 +16,7 @@ from dataclasses import dataclass
 from typing import Any, Callable, Iterator, Mapping
 
 from ..odds import BadSetting, Setting, solve
-from ..table import POCKETS, Catalog, Timing
+from ..table import Catalog, Timing
 from . import fields
 from .fields import Asked, Refused
 
@@ -79,9 +79,7 @@ def game(asked: Asked, timing: Timing, progress: Progress) -> dict[str, Any]:
                    "table_limit": odds.table_limit_chance},
         "expected_result": result,
         "expected_final_balance": odds.expected_final_balance,
-        # Every spin returns 36/37 of its stake on average, so a game's expected result is
-        # minus 1/37 of what it stakes in all.
-        "expected_staked": -result * POCKETS,
+        "expected_staked": odds.expected_staked,
         "expected_spins": odds.expected_spins,
         "seconds_per_spin": timing.seconds_per_spin,
         "expected_seconds": odds.expected_spins * timing.seconds_per_spin,

@@ -90,7 +90,7 @@ void settle(Game& g, PyObject* result_object) {
         const Num payout = (rules::call_profit_per_step(result, Num::of(g.step)) * g.base_unit).round2();
         g.balance = (g.balance + payout).round2();
         // From step 3 on a win ends the cycle only once the cycle's losses are made up.
-        if (g.step <= 2 || ge(g.balance, g.initial_balance_1)) {
+        if (progression::win_ends_cycle(g.step, ge(g.balance, g.initial_balance_1))) {
             g.initial_balance_1 = g.balance;
             g.step = 1;
             g.bet_amount = g.base_unit.round2();
@@ -200,7 +200,7 @@ bool Simulation::settle_fast(FastGame& g, PyObject* result_object) {
         balance = a.round2(a.add(balance, payout));
         if (a.overflowed()) return false;
         g.balance = balance;
-        if (g.step <= 2 || ge(g.balance, g.initial_balance_1)) {
+        if (progression::win_ends_cycle(g.step, ge(g.balance, g.initial_balance_1))) {
             g.initial_balance_1 = g.balance;
             g.step = 1;
             g.bet_amount = base_unit_rounded_;

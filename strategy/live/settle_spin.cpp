@@ -2,6 +2,7 @@
 // the winning number and settles it against the current step and side.
 #include "strategy/host/host.hpp"
 #include "strategy/live/game.hpp"
+#include "strategy/progression.hpp"
 #include "strategy/rules.hpp"
 
 namespace strategy::live {
@@ -12,8 +13,17 @@ bool within(long low, const Num& result, long high) {
     return le(Num::of(low), result) && le(result, Num::of(high));
 }
 
-bool on_low_side(const Num& result) { return within(1, result, 12) || within(16, result, 21); }
-bool on_high_side(const Num& result) { return within(25, result, 36) || within(16, result, 21); }
+bool within(progression::Numbers numbers, const Num& result) {
+    return within(numbers.first, result, numbers.last);
+}
+
+// The numbers a bet from step 2 on wins with, on each side.
+bool on_low_side(const Num& result) {
+    return within(progression::low_dozen, result) || within(progression::step_one_line, result);
+}
+bool on_high_side(const Num& result) {
+    return within(progression::high_dozen, result) || within(progression::step_one_line, result);
+}
 
 void credit(Game& game, const Num& result) {
     const Num payout = (rules::call_profit_per_step(result, game.step) * game.base_unit).round2();
@@ -57,13 +67,13 @@ void step_down_conservatively(Game& game) {
 void check_recovery(Game& game) {
     if (ge(game.balance, game.initial_balance_1)) {
         reset(game);
-    } else if (equals_text(game.mode.get(), "Conservative")) {
+    } else if (equals_text(game.mode.get(), modes::conservative)) {
         step_down_conservatively(game);
     }
 }
 
 void settle_step_one(Game& game, const Num& result) {
-    if (within(16, result, 21)) {
+    if (within(progression::step_one_line, result)) {
         credit(game, result);
         reset(game);
     } else if (within(0, result, 15)) {
@@ -104,7 +114,7 @@ void settle_higher_step(Game& game, const Num& result) {
     } else if (within(0, result, 18)) {
         step_up(game);
         if (ne(result, Num::of(0))) {
-            if (equals_text(game.option.get(), "DL FTW")) {
+            if (equals_text(game.option.get(), modes::follow_the_winner)) {
                 play_low_side(game);
             } else {
                 play_high_side(game);
@@ -112,7 +122,7 @@ void settle_higher_step(Game& game, const Num& result) {
         }
     } else if (within(19, result, 36)) {
         step_up(game);
-        if (equals_text(game.option.get(), "DL FTW")) {
+        if (equals_text(game.option.get(), modes::follow_the_winner)) {
             play_high_side(game);
         } else {
             play_low_side(game);

@@ -207,8 +207,8 @@ def test_optimal_adds_the_exact_ranking_for_the_mode_played(tmp_path, units, mod
     assert png_size(chart)[1] > 300
 
 
-# About a million states in Conservative mode: a solve of a few seconds.
-LONG_SOLVE = ["odds", "--base-unit", "0.01", "--balance", "100", "--goal", "10", "--max-loss", "50",
+# About 28 million states in Conservative mode: a solve of a few seconds.
+LONG_SOLVE = ["odds", "--base-unit", "0.01", "--balance", "200", "--goal", "100", "--max-loss", "100",
               "--mode", "Conservative"]
 
 

@@ -69,7 +69,7 @@ def test_a_games_figures_are_the_engines(served, fields, engine):
     assert answer["chance"] == {"goal": odds.chance, "loss_limit": odds.loss_limit_chance,
                                 "table_limit": odds.table_limit_chance}
     assert answer["expected_result"] == pytest.approx(odds.expected_final_balance - balance, abs=1e-9)
-    assert answer["expected_staked"] == pytest.approx(-37 * answer["expected_result"])
+    assert answer["expected_staked"] == odds.expected_staked
     assert answer["expected_seconds"] == pytest.approx(25 * odds.expected_spins)
     assert answer["setting"]["table_max"] == engine[1].get("table_max")
     assert answer["setting"]["currency"] == fields.get("currency", "USD")
@@ -126,8 +126,8 @@ def test_grid_cells_the_engine_refuses_say_why_and_the_others_are_solved(served,
     ("/api/game", {"goal": "1e13"}, "goal", "above the largest amount the host takes"),
     ("/api/game", {"mode": "Reckless"}, "mode", "the mode must be one of Conservative, Normal, not 'Reckless'"),
     ("/api/game", {"currency": "XYZ"}, "currency", "no chips in the currency 'XYZ'"),
-    ("/api/game", {"base_unit": "0.01", "balance": "5000", "goal": "500", "max_loss": "5000"},
-     "base_unit", "fit in memory"),
+    ("/api/game", {"base_unit": "0.01", "balance": "100000", "goal": "10000", "max_loss": "100000"},
+     "base_unit", "MiB it may use: choose a larger base unit"),
     ("/api/game", {"base_unit": [1]}, "base_unit", "the base unit must be a number, not [1]"),
     ("/api/game", {"table": {"name": 1}}, "table", "must be text"),
     ("/api/game", {"table": "Roulette 1"}, "casino", "name both the casino and the table"),
@@ -282,8 +282,8 @@ def test_a_solve_stops_when_its_page_goes_away(served, held, route):
 
 
 def test_the_engine_stops_a_long_solve_when_its_page_goes_away(served, monkeypatch):
-    """With the real engine: a game of some 3.8 million states, left after its first
-    progress call."""
+    """With the real engine: a game of some 96 million states (half a minute's solve), left
+    after its first progress call."""
     started, stopped = threading.Event(), threading.Event()
     real = api.game_odds
 
@@ -297,8 +297,8 @@ def test_the_engine_stops_a_long_solve_when_its_page_goes_away(served, monkeypat
                 raise
         return real(setting, tick)
     monkeypatch.setattr(api, "game_odds", watched)
-    connection = raw_question(served, "/api/game", {"base_unit": "0.01", "balance": "1000", "goal": "100", "mode": "Normal",
-                                                    "max_loss": "500"})
+    connection = raw_question(served, "/api/game", {"base_unit": "0.01", "balance": "5000", "goal": "500", "mode": "Normal",
+                                                    "max_loss": "5000"})
     assert started.wait(120)
     connection.close()
     assert stopped.wait(120)

@@ -137,22 +137,22 @@ def test_an_empty_amount_asks_for_it_without_a_refusal(page):
 
 def test_a_game_above_the_cap_says_so(page):
     page.select_option("#mode", "Normal")
-    for field, text in (("balance", "5000"), ("max_loss", "5000"), ("goal", "500"), ("base_unit", "0.01")):
+    for field, text in (("balance", "100000"), ("max_loss", "100000"), ("goal", "10000"), ("base_unit", "0.01")):
         type_into(page, field, text)
     page.wait_for_selector("#game[data-state=refused]", timeout=WAIT_MS)
-    assert "fit in memory: choose a larger base unit" in page.inner_text("#base_unit-error")
+    assert "MiB it may use: choose a larger base unit" in page.inner_text("#base_unit-error")
 
 
 def test_a_change_during_a_long_solve_drops_the_old_answer(page, server):
     failed = []
     page.on("requestfailed", lambda request: failed.append(request.url))
     page.select_option("#mode", "Normal")
-    for field, text in (("balance", "1000"), ("goal", "100"), ("max_loss", "500"), ("base_unit", "0.01")):
+    for field, text in (("balance", "5000"), ("goal", "500"), ("max_loss", "5000"), ("base_unit", "0.01")):
         type_into(page, field, text)
-    # A game of some 3.8 million states: its solve is under way once the page says so.
+    # A game of some 96 million states (half a minute's solve): under way once the page says so.
     page.wait_for_function("document.getElementById('game-status').textContent === 'Solving…'", timeout=WAIT_MS)
     type_into(page, "base_unit", "1")
-    wait_for_game(page, base_unit=1, balance=1000, goal=100, max_loss=500)
+    wait_for_game(page, base_unit=1, balance=5000, goal=500, max_loss=5000)
     page.wait_for_function("document.getElementById('grid').dataset.state === 'ready'", timeout=WAIT_MS)
     # Once every solve has ended, the old one stopped by the server, what it would have
     # shown has not replaced the newer figures.
@@ -162,7 +162,7 @@ def test_a_change_during_a_long_solve_drops_the_old_answer(page, server):
         page.wait_for_timeout(100)
     assert server.latest.cancelled["/api/game"] >= 1
     assert any(url.endswith("/api/game") for url in failed)  # the page aborted the older question
-    odds = drifting_lanterns_odds.game_odds(1, 1000, 100, 500, mode="Normal")
+    odds = drifting_lanterns_odds.game_odds(1, 5000, 500, 5000, mode="Normal")
     assert shown_setting(page)["base_unit"] == 1
     assert float(page.get_attribute("#chance-goal", "data-value")) == odds.chance
 

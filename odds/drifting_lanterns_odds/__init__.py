@@ -1,0 +1,233 @@
+"""Exact figures of a game of the Drifting Lanterns strategy.
+
+A game is an absorbing Markov chain over (balance, cycle start, step), the balances in
+whole cents. Its chance of reaching the goal, of stopping at the loss limit or at the
+table's stake limit, its expected number of spins, its expected total of stakes and its
+distribution of final balances are computed exactly (up to floating-point rounding), not
+sampled; from the start (game_odds) or from any position of a game (game_positions,
+odds_from).
+
+The rules are those of the simulated game: stakes and payouts per step, the loop's two
+tests (the next stake keeps the balance at or above the loss limit, equality allowing the
+spin; the goal is still ahead) and the cycle's end. On request the live play's additions
+apply: mode="Conservative" (a win from step 3 on that leaves the balance short of the
+cycle's start moves to the lowest step whose win covers the shortfall, when that step's
+stake is lower; the cycle's start stays), and table_max (the game also ends when the next
+stake is above the table's limit; equality allows the spin). The tests are judged in the
+live order: loss limit, goal, table limit. A game ends at the goal when its balance reaches
+initial_balance + goal, else at the loss limit when the next stake would cross it, else at
+the table limit.
+
+The side of the layout and the option ("DL FTW" or "DL NO FTW") change no figure on a fair
+single-zero wheel: each half of the layout holds 18 winning numbers, 6 of them in the
+middle column at the higher payout, so a spin wins, and pays, with the same chances
+whichever half the bets are on. Before a game's first losing spin on a number other than
+0 no side is chosen yet; a bet from step 2 on then covers the low side, as the simulated
+game's always does.
+
+The chain is solved one level at a time: a level is the set of states that share one
+cycle start, no move lowers the cycle start, and a level is entered only at its root
+(a cycle's first spin). So each level is solved on its own, lowest first, from the chance
+of reaching its root; in Normal mode a level has no cycle and is solved in one pass, in
+Conservative mode the step-downs close cycles within a level, solved with a sparse LU.
+Levels far above the loss floor are alike and solved once. The size of a game is counted
+exactly before any work (game_size), and a solve holds one level at a time.
+
+The solves release the interpreter's lock while they work (taking it back only to check
+for Ctrl-C and to call progress), so other threads run meanwhile and two threads solving
+two games use two cores.
+"""
+from __future__ import annotations
+
+from collections.abc import Callable
+from dataclasses import dataclass, fields
+
+from . import _engine
+
+__all__ = ["GameOdds", "GameSize", "PositionOdds", "GamePositions", "game_odds", "game_size",
+           "estimate_states", "step_downs", "game_positions", "odds_from", "MEMORY_BUDGET"]
+
+Amount = int | float
+Progress = Callable[[int, int], object]
+
+# The most memory a solve may hold, in bytes: a game that would need more is refused.
+MEMORY_BUDGET: int = _engine.memory_budget
+
+
+def _record(cls, raw):
+    """One of the dataclasses below, filled from the engine's record of the same fields."""
+    return cls(**{f.name: getattr(raw, f.name) for f in fields(cls)})
+
+
+@dataclass(frozen=True, slots=True, repr=False)
+class GameOdds:
+    """The exact figures of one game, read-only.
+
+    chance, loss_limit_chance, table_limit_chance: how the game ends, at the goal, at the
+    loss limit or at the table's stake limit (they sum to 1).
+    expected_spins: the expected number of spins of a game.
+    expected_final_balance: the expected balance at its end.
+    expected_staked: the expected total of all the stakes of a game. Every bet carries the
+    single-zero edge, so expected_final_balance - initial_balance = -expected_staked / 37.
+    largest_stake: the largest stake the game can reach (0 when it ends before a spin).
+    median_final_balance: the least final balance at or below which half of the games end.
+    final_balances: every possible balance at the end with its probability, as (balance,
+    probability) pairs in ascending order of balance, summing to 1.
+    states: the number of the chain's states in which the game goes on (its size).
+    """
+
+    chance: float
+    loss_limit_chance: float
+    table_limit_chance: float
+    expected_spins: float
+    expected_final_balance: float
+    expected_staked: float
+    largest_stake: float
+    median_final_balance: float
+    final_balances: list[tuple[float, float]]
+    states: int
+
+    def __repr__(self) -> str:
+        return (f"GameOdds(chance={self.chance:.6f}, loss_limit_chance={self.loss_limit_chance:.6f}, "
+                f"table_limit_chance={self.table_limit_chance:.6f}, expected_spins={self.expected_spins:.2f}, "
+                f"expected_final_balance={self.expected_final_balance:.4f}, "
+                f"expected_staked={self.expected_staked:.4f}, largest_stake={self.largest_stake}, "
+                f"median_final_balance={self.median_final_balance}, states={self.states}, "
+                f"final_balances=<{len(self.final_balances)} balances>)")
+
+
+@dataclass(frozen=True, slots=True)
+class GameSize:
+    """A game's size, told without solving it.
+
+    states: the chain's states in which the game goes on (GameOdds.states), counted.
+    levels: the cycle starts the game reaches; largest_level: the most states of one.
+    (Without counting, these three are bounds: every cycle start below the goal, each as
+    large as the largest level can be.)
+    counted: whether they were counted.
+    bytes: about the most memory a solve holds (its largest level and what it keeps per
+    cycle start), at once and whether counted or not.
+    fits: whether game_odds accepts the game without a cap on its states: bytes within
+    MEMORY_BUDGET.
+    """
+
+    states: int
+    levels: int
+    largest_level: int
+    counted: bool
+    bytes: int
+    fits: bool
+
+
+@dataclass(frozen=True, slots=True)
+class PositionOdds:
+    """The figures of a game from one position on, as GameOdds's of the same names:
+    chance, loss_limit_chance, table_limit_chance, expected_spins, expected_final_balance
+    and expected_staked (the stakes still to come)."""
+
+    chance: float
+    loss_limit_chance: float
+    table_limit_chance: float
+    expected_spins: float
+    expected_final_balance: float
+    expected_staked: float
+
+
+class GamePositions:
+    """A game solved for every position: made by game_positions, asked with odds_from."""
+
+    __slots__ = ("_solved",)
+
+    def __init__(self, solved: object) -> None:
+        self._solved = solved
+
+    def odds_from(self, balance: Amount, cycle_start: Amount, step: int = 1) -> PositionOdds:
+        """The figures from the position before a spin with this balance, the current
+        cycle's starting balance (the balance at its first spin; equal to the balance at
+        step 1 of a new cycle) and step (1 or more). Both amounts are the game's initial
+        balance plus or minus whole base units; a cycle start below the initial balance,
+        at or above the goal, or below the balance raises ValueError. A position at which
+        the game has ended (goal reached, next stake past a limit) gives that end for
+        certain. Solves one level of the chain (a few milliseconds at most): cheap enough
+        for every spin of a game."""
+        return _record(PositionOdds, self._solved.odds_from(balance, cycle_start, step))
+
+
+def game_odds(base_unit: Amount, initial_balance: Amount, goal: Amount, max_loss: Amount, *,
+              mode: str = "Normal", table_max: Amount | None = None, max_states: int | None = None,
+              progress: Progress | None = None) -> GameOdds:
+    """The exact figures of one game, as a GameOdds.
+
+    base_unit, initial_balance, goal, max_loss: amounts (int or float, at most 2 decimals);
+    base_unit above 0, goal and max_loss 0 or more. Anything else raises ValueError (a
+    non-number TypeError) saying what to change.
+    mode: "Normal" (the simulated game) or "Conservative" (the live play's step-down).
+    table_max: None, or the table's stake limit: the game also ends when the next stake is
+    above it.
+    max_states: None, or a cap (an int of any size, 1 or more) on the chain's number of
+    states. Before any solve a game needing more memory than MEMORY_BUDGET is refused at
+    once, and a game above the cap once its states are counted (see game_size): both with
+    a ValueError naming the size and what to change. A solve holds one level of the chain
+    at a time, so games of billions of states fit in memory; the cap bounds the time.
+    progress: None or a callable progress(done, total), called at most ten times a second
+    during a long computation; whatever it raises stops the computation and propagates.
+    Ctrl-C stops it too. The solve releases the interpreter's lock while it works.
+    """
+    raw = _engine.game_odds(base_unit, initial_balance, goal, max_loss, mode=mode, table_max=table_max,
+                            max_states=max_states, progress=progress)
+    return _record(GameOdds, raw)
+
+
+def game_size(base_unit: Amount, initial_balance: Amount, goal: Amount, max_loss: Amount, *,
+              mode: str = "Normal", table_max: Amount | None = None, count: bool = True) -> GameSize:
+    """The size of a game's chain and the memory a solve needs, without solving it.
+
+    With count=False at once (one level walked): the memory, and bounds on the size. With
+    count=True (the default) the states are counted exactly, level by level: a fraction of
+    a solve's time (a tenth of a second for 4.6 million states), longer for a game of
+    billions of states; Ctrl-C stops it. Arguments as for game_odds."""
+    raw = _engine.game_size(base_unit, initial_balance, goal, max_loss, mode=mode, table_max=table_max,
+                            count=count)
+    return GameSize(states=raw.states, levels=raw.levels, largest_level=raw.largest_level,
+                    counted=raw.counted, bytes=raw.bytes, fits=raw.bytes <= MEMORY_BUDGET)
+
+
+def estimate_states(base_unit: Amount, initial_balance: Amount, goal: Amount, max_loss: Amount, *,
+                    mode: str = "Normal", table_max: Amount | None = None) -> int:
+    """The number of states of a game's chain, counted exactly: game_size(...).states.
+    Arguments as for game_odds."""
+    return game_size(base_unit, initial_balance, goal, max_loss, mode=mode, table_max=table_max).states
+
+
+def step_downs(base_unit: Amount, initial_balance: Amount, goal: Amount, max_loss: Amount, *,
+               table_max: Amount | None = None, max_states: int | None = None) -> list[tuple[float, int]]:
+    """Every shortfall that a Conservative game meets after a win from step 3 on that leaves
+    the balance below its cycle's start, ascending, each as (shortfall, step): the lowest
+    step whose win covers it (the game moves there when that step's stake is lower than
+    the current one's). The size is checked first, as by game_odds. Arguments as for
+    game_odds."""
+    return _engine.step_downs(base_unit, initial_balance, goal, max_loss, table_max=table_max,
+                              max_states=max_states)
+
+
+def game_positions(base_unit: Amount, initial_balance: Amount, goal: Amount, max_loss: Amount, *,
+                   mode: str = "Normal", table_max: Amount | None = None, max_states: int | None = None,
+                   progress: Progress | None = None) -> GamePositions:
+    """A game solved backward once for every cycle's start from the initial balance up to
+    the goal, to be asked the figures from any position with its odds_from (each answer
+    solves one level: cheap enough after every spin). The solve costs about as much as
+    game_odds's and releases the interpreter's lock the same way. Arguments as for
+    game_odds."""
+    return GamePositions(_engine.positions(base_unit, initial_balance, goal, max_loss, mode=mode,
+                                           table_max=table_max, max_states=max_states, progress=progress))
+
+
+def odds_from(base_unit: Amount, initial_balance: Amount, goal: Amount, max_loss: Amount, *,
+              balance: Amount, cycle_start: Amount, step: int = 1, mode: str = "Normal",
+              table_max: Amount | None = None, max_states: int | None = None) -> PositionOdds:
+    """The figures from one position of a game (see GamePositions.odds_from): solves the
+    whole game for one answer; to follow a game spin by spin, make game_positions once and
+    ask it. Arguments as for game_odds."""
+    solved = game_positions(base_unit, initial_balance, goal, max_loss, mode=mode, table_max=table_max,
+                            max_states=max_states)
+    return solved.odds_from(balance, cycle_start, step)
