@@ -106,3 +106,85 @@ def step_downs(base_unit, initial_balance, goal, max_loss, *, table_max=None, ma
     the current one's). Arguments as for game_odds."""
     return _engine.step_downs(base_unit, initial_balance, goal, max_loss, table_max=table_max,
                               max_states=max_states)
+
+
+# The classic betting systems beside Drifting Lanterns, on the same terms.
+
+__all__ += ["StrategyOdds", "strategy_odds", "SYSTEMS", "BETS", "WHEELS", "WHEN_SHORT"]
+
+SYSTEMS = ("flat", "martingale", "grand-martingale", "dalembert", "fibonacci", "oscars-grind", "paroli",
+           "1-3-2-6", "bold", "drifting-lanterns")
+BETS = ("even", "dozen", "six-line", "straight")
+WHEELS = ("single", "double")
+WHEN_SHORT = ("stop", "cap", "restart")
+
+
+@dataclass(frozen=True, slots=True, repr=False)
+class StrategyOdds:
+    """The exact figures of one game of a betting system, read-only: those of GameOdds and
+
+    expected_staked: the expected total of all the stakes a game places.
+    largest_stake: the largest stake a game can place.
+    median_final_balance: the least final balance that at least half of the games end at
+    or below.
+    """
+
+    chance: float
+    loss_limit_chance: float
+    table_limit_chance: float
+    expected_spins: float
+    expected_final_balance: float
+    final_balances: list[tuple[float, float]]
+    states: int
+    expected_staked: float
+    largest_stake: float
+    median_final_balance: float
+
+    def __repr__(self) -> str:
+        return (f"StrategyOdds(chance={self.chance:.6f}, loss_limit_chance={self.loss_limit_chance:.6f}, "
+                f"table_limit_chance={self.table_limit_chance:.6f}, expected_spins={self.expected_spins:.2f}, "
+                f"expected_final_balance={self.expected_final_balance:.4f}, "
+                f"expected_staked={self.expected_staked:.4f}, largest_stake={self.largest_stake:.2f}, "
+                f"median_final_balance={self.median_final_balance:.2f}, states={self.states}, "
+                f"final_balances=<{len(self.final_balances)} balances>)")
+
+
+def strategy_odds(name, base_unit, initial_balance, goal, max_loss, *, bet="even", wheel="single",
+                  table_max=None, when_short="stop", mode="Normal", max_states=None,
+                  progress: Callable[[int, int], object] | None = None) -> StrategyOdds:
+    """The exact figures of one game of a betting system, as a StrategyOdds.
+
+    Every system plays under the same terms: stakes in whole base units; the game ends when
+    the balance reaches initial_balance + goal, or when the next stake cannot be placed (it
+    would take the balance below initial_balance - max_loss, or it is above table_max).
+    name: one of SYSTEMS. Each stake k (in base units) follows the system's rule:
+      flat: k = 1; martingale: k = 2k after a loss, 1 after a win; grand-martingale:
+      2k + 1 after a loss, 1 after a win; dalembert: k + 1 after a loss, max(1, k - 1)
+      after a win; fibonacci: the i-th of 1, 1, 2, 3, 5, ..., i + 1 after a loss,
+      max(0, i - 2) after a win; oscars-grind: series aiming at one unit of profit, k stays
+      after a loss, after a win the series ends once its profit is a unit or more, else
+      k = min(k + 1, the fewest units whose win completes the unit); paroli: 2k after a
+      win, 1 after the third win in a row or a loss; 1-3-2-6: 1, 3, 2, 6 on consecutive
+      wins, 1 after a loss or the fourth win; bold: the fewest units whose win reaches the
+      goal, never more than the loss limit allows; drifting-lanterns: the plug-in's own
+      progression and bets in `mode` ("Normal" or "Conservative"), on a single-zero wheel
+      with when_short="stop" only (anything else raises ValueError), `bet` not used.
+    bet: "even" (18 numbers, pays 1 to 1), "dozen" (12, 2 to 1), "six-line" (6, 5 to 1) or
+    "straight" (1, 35 to 1). wheel: "single" (37 pockets) or "double" (38).
+    when_short: what a stake that cannot be placed does: "stop" (the game ends there),
+    "cap" (the most allowed in whole units is staked, the game ending when that is 0; the
+    progression moves on as if its own stake had been placed, the balance and a series'
+    profit by the stake placed) or "restart" (the progression goes back to its first
+    stake; the game ends when even that cannot be placed). When the loss limit and the
+    table both block a stake, the game ends at the loss limit.
+    base_unit, initial_balance, goal, max_loss, table_max, max_states, progress: as for
+    game_odds, with the same refusals; a bad name, bet, wheel or when_short raises
+    ValueError listing the valid ones.
+    """
+    f = _engine.strategy_odds(name, base_unit, initial_balance, goal, max_loss, bet=bet, wheel=wheel,
+                              table_max=table_max, when_short=when_short, mode=mode,
+                              max_states=max_states, progress=progress)
+    g = f.figures
+    return StrategyOdds(g.chance, g.loss_limit_chance, g.table_limit_chance, g.expected_spins,
+                        g.expected_final_balance, g.final_balances, g.states, f.expected_staked,
+                        f.largest_stake, f.median_final_balance)

@@ -14,6 +14,8 @@
 #include "odds/amounts.hpp"
 #include "odds/estimate.hpp"
 #include "odds/solve.hpp"
+#include "odds/systems/lanterns_extras.hpp"
+#include "odds/systems/system_chain.hpp"
 
 namespace nb = nanobind;
 using namespace nb::literals;
@@ -118,6 +120,53 @@ std::vector<std::pair<double, std::int64_t>> step_downs(nb::handle base_unit, nb
     });
 }
 
+// The chosen one of a few names, or ValueError listing them.
+template <class Parse>
+auto one_of(nb::handle value, const char* what, Parse parse, const std::string& names) {
+    if (nb::isinstance<nb::str>(value)) {
+        if (auto found = parse(nb::cast<std::string>(value))) return *found;
+    }
+    throw nb::value_error((std::string(what) + " must be one of " + names + ", not " +
+                           nb::cast<std::string>(nb::repr(value))).c_str());
+}
+
+constexpr const char* lanterns_name = "drifting-lanterns";
+
+systems::StrategyFigures strategy_odds(nb::handle name, nb::handle base_unit, nb::handle initial_balance, nb::handle goal,
+                                       nb::handle max_loss, nb::handle bet, nb::handle wheel, nb::handle table_max,
+                                       nb::handle when_short, nb::handle mode, nb::handle max_states, nb::handle progress) {
+    const bool lanterns = nb::isinstance<nb::str>(name) && nb::cast<std::string>(name) == lanterns_name;
+    const auto system = lanterns ? systems::System::flat
+                                 : one_of(name, "name", systems::system_named,
+                                          systems::system_names() + ", \"" + lanterns_name + "\"");
+    const auto bet_kind = one_of(bet, "bet", systems::bet_named, systems::bet_names());
+    const auto wheel_kind = one_of(wheel, "wheel", systems::wheel_named, systems::wheel_names());
+    const auto short_kind = one_of(when_short, "when_short", systems::when_short_named, systems::when_short_names());
+    const Setting s = setting(base_unit, initial_balance, goal, max_loss, mode, table_max);
+    const std::uint64_t cap = cap_of(max_states);
+    if (!progress.is_none() && !PyCallable_Check(progress.ptr()))
+        throw nb::type_error("progress must be a callable progress(done, total) or None");
+    if (lanterns) {
+        if (wheel_kind != systems::Wheel::single || short_kind != systems::WhenShort::stop)
+            throw nb::value_error("drifting-lanterns plays as the plug-in does, on a single-zero wheel with "
+                                  "when_short=\"stop\": choose wheel=\"single\" and when_short=\"stop\" for it");
+        return within_limits(cap, progress, [&](const Tick& tick) {
+            const std::uint64_t expected = estimate_states(s, tick, quick);
+            if (expected > cap) throw nb::value_error(too_many(expected, cap, true).c_str());
+            const Game game(s, s.base_unit.cents);
+            return systems::lanterns_with_extras(game, solve(game, cap, expected, tick), cap, tick);
+        });
+    }
+    const systems::Terms terms = systems::terms_of(bet_kind, wheel_kind, short_kind, s.base_unit.cents, s.goal.cents,
+                                                   s.max_loss.cents, s.has_table_max ? s.table_max_cents : 0);
+    if (const std::string endless = systems::endless_progression(system, terms); !endless.empty())
+        throw nb::value_error(endless.c_str());
+    const systems::Rule rule(system, terms);
+    return within_limits(cap, progress, [&](const Tick& tick) {
+        return systems::solve_system(rule, {s.base_unit.cents, s.initial_balance.cents}, cap, tick);
+    });
+}
+
 }  // namespace
 
 }  // namespace odds
@@ -141,6 +190,20 @@ NB_MODULE(_drifting_lanterns_odds, m) {
                   "max_states: int | None = None, progress: collections.abc.Callable[[int, int], object] | None = None"
                   ") -> Figures"),
           "The exact figures of one game: see drifting_lanterns_odds.game_odds.");
+    nb::class_<odds::systems::StrategyFigures>(m, "StrategyFigures",
+                                               "The figures of one game of a betting system, as drifting_lanterns_odds.StrategyOdds gives them.")
+        .def_ro("figures", &odds::systems::StrategyFigures::figures)
+        .def_ro("expected_staked", &odds::systems::StrategyFigures::expected_staked)
+        .def_ro("largest_stake", &odds::systems::StrategyFigures::largest_stake)
+        .def_ro("median_final_balance", &odds::systems::StrategyFigures::median_final_balance);
+    m.def("strategy_odds", &odds::strategy_odds, "name"_a.none(), "base_unit"_a.none(), "initial_balance"_a.none(), "goal"_a.none(),
+          "max_loss"_a.none(), nb::kw_only(), "bet"_a.none() = "even", "wheel"_a.none() = "single", "table_max"_a.none() = nb::none(),
+          "when_short"_a.none() = "stop", "mode"_a.none() = "Normal", "max_states"_a.none() = nb::none(), "progress"_a.none() = nb::none(),
+          nb::sig("def strategy_odds(name: str, base_unit: int | float, initial_balance: int | float, goal: int | float, "
+                  "max_loss: int | float, *, bet: str = 'even', wheel: str = 'single', table_max: int | float | None = None, "
+                  "when_short: str = 'stop', mode: str = 'Normal', max_states: int | None = None, "
+                  "progress: collections.abc.Callable[[int, int], object] | None = None) -> StrategyFigures"),
+          "The exact figures of one game of a betting system: see drifting_lanterns_odds.strategy_odds.");
     m.def("estimate_states", &odds::estimate, "base_unit"_a.none(), "initial_balance"_a.none(), "goal"_a.none(), "max_loss"_a.none(),
           nb::kw_only(), "mode"_a.none() = "Normal", "table_max"_a.none() = nb::none(),
           nb::sig("def estimate_states(base_unit: int | float, initial_balance: int | float, goal: int | float, "
