@@ -180,7 +180,9 @@ public:
             spread(order[begin], visits_[order[begin]]);
             return;
         }
-        // Numbered by key, balance first: neighbouring balances stay near in the matrix.
+        // Numbered by key, balance first; COLAMD then orders the factorisation (measured: the
+        // natural order is faster on oscars-grind's series but hundreds of times slower on
+        // dalembert with a capped stake).
         std::vector<std::uint32_t> states(order.begin() + static_cast<std::ptrdiff_t>(begin),
                                           order.begin() + static_cast<std::ptrdiff_t>(end));
         std::sort(states.begin(), states.end(),
