@@ -299,10 +299,8 @@ def chart(path: Path, terms: Terms, rows: Sequence[Row], *, currency: str = "$")
     figure = Figure(figsize=(13, 0.45 * max(len(rows), 6) + 2.5), dpi=100)
     FigureCanvasAgg(figure)
     odds_axes, balance_axes = figure.subplots(1, 2, gridspec_kw={"width_ratios": [1, 1.25]})
-    palette = "tab10" if len(rows) <= 10 else "tab20"
-    from matplotlib import colormaps
-
-    colours = {r.choice: colormaps[palette](i % 20) for i, r in enumerate(rows)}
+    strong = [f"C{i}" for i in range(10)] + ["black", "darkgoldenrod", "navy"]  # no pale shades
+    colours = {r.choice: strong[i % len(strong)] for i, r in enumerate(rows)}
     for r in rows:
         loss = -r.expected_result
         odds_axes.scatter(loss, r.odds.chance * 100, s=60, color=colours[r.choice], zorder=3)
