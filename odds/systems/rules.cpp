@@ -165,7 +165,7 @@ std::string endless_progression(System system, const Terms& terms) {
     if (!endless) return {};
     return std::string(name_of(system)) + " with when_short=\"cap\" has no end to its progression here: under a table limit of " +
            std::to_string(terms.table_max) + " base units its own stake can climb past the limit for good on a bet paying " +
-           std::to_string(terms.pays) + " to 1; choose when_short=\"stop\" or \"restart\", " +
+           std::to_string(terms.pays) + R"( to 1; choose when_short="stop" or "restart", )" +
            (system == System::dalembert ? "an even-money bet" : "an even-money bet or a dozen") +
            ", or no table limit below the loss limit plus the goal";
 }

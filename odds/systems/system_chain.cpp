@@ -39,7 +39,7 @@ public:
     std::int64_t balance(std::uint64_t key) const noexcept {
         return static_cast<std::int64_t>(key >> (2 * count_bits)) + floor_ - 1;
     }
-    Position position(std::uint64_t key) const noexcept {
+    static Position position(std::uint64_t key) noexcept {
         constexpr std::uint64_t mask = (std::uint64_t{1} << count_bits) - 1;
         return {static_cast<std::int64_t>((key >> count_bits) & mask), static_cast<std::int64_t>(key & mask)};
     }
@@ -66,12 +66,13 @@ public:
     void from(const Placement& start) {
         add(0, start);
         std::uint32_t until_tick = tick_every;
-        for (std::size_t i = 0; i < pending_.size(); ++i) {  // grows while it is walked
+        std::size_t walked = 0;
+        while (walked < pending_.size()) {  // it grows while it is walked
             if (--until_tick == 0) {
                 until_tick = tick_every;
                 tick_(c_.table.size(), 2 * std::max<std::uint64_t>(c_.table.size(), max_states_ / 64));
             }
-            const std::uint32_t v = pending_[i];
+            const std::uint32_t v = pending_[walked++];
             const std::uint64_t key = c_.table.key(v);
             const std::int64_t balance = packer_.balance(key);
             const Placement here = rule_.place(balance, packer_.position(key));

@@ -1,26 +1,32 @@
 #include "odds/systems/terms.hpp"
 
 #include <array>
+#include <tuple>
 #include <utility>
 
 namespace odds::systems {
 
 namespace {
 
+constexpr std::array<std::pair<std::string_view, Bet>, 4> bets{
+    {{"even", Bet::even}, {"dozen", Bet::dozen}, {"six-line", Bet::six_line}, {"straight", Bet::straight}}};
+
 // Pockets that win and what they pay to 1: every bet returns 36 units per unit staked over
 // all numbers, so the house keeps the zeros' share.
-struct BetShape {
-    std::string_view name;
-    Bet bet;
-    std::int64_t winning_pockets;
-    std::int64_t pays;
-};
-constexpr std::array<BetShape, 4> bets{{
-    {"even", Bet::even, 18, 1},
-    {"dozen", Bet::dozen, 12, 2},
-    {"six-line", Bet::six_line, 6, 5},
-    {"straight", Bet::straight, 1, 35},
-}};
+std::pair<std::int64_t, std::int64_t> shape_of(Bet bet) noexcept {
+    switch (bet) {
+        case Bet::even:
+            return {18, 1};
+        case Bet::dozen:
+            return {12, 2};
+        case Bet::six_line:
+            return {6, 5};
+        case Bet::straight:
+            return {1, 35};
+    }
+    return {18, 1};
+}
+
 constexpr std::array<std::pair<std::string_view, Wheel>, 2> wheels{{{"single", Wheel::single}, {"double", Wheel::double_zero}}};
 constexpr std::array<std::pair<std::string_view, WhenShort>, 3> shortfalls{
     {{"stop", WhenShort::stop}, {"cap", WhenShort::cap}, {"restart", WhenShort::restart}}};
@@ -40,8 +46,8 @@ std::string quoted(const Table& table) {
 }  // namespace
 
 std::optional<Bet> bet_named(std::string_view name) {
-    for (const auto& b : bets)
-        if (b.name == name) return b.bet;
+    for (const auto& [n, b] : bets)
+        if (n == name) return b;
     return std::nullopt;
 }
 
@@ -57,27 +63,14 @@ std::optional<WhenShort> when_short_named(std::string_view name) {
     return std::nullopt;
 }
 
-std::string bet_names() {
-    std::string out;
-    for (const auto& b : bets) {
-        if (!out.empty()) out += ", ";
-        out += '"';
-        out += b.name;
-        out += '"';
-    }
-    return out;
-}
+std::string bet_names() { return quoted(bets); }
 std::string wheel_names() { return quoted(wheels); }
 std::string when_short_names() { return quoted(shortfalls); }
 
 Terms terms_of(Bet bet, Wheel wheel, WhenShort when_short, std::int64_t unit_cents, std::int64_t goal_cents,
                std::int64_t max_loss_cents, std::int64_t table_max_cents) {
     Terms t;
-    for (const auto& b : bets) {
-        if (b.bet != bet) continue;
-        t.winning_pockets = b.winning_pockets;
-        t.pays = b.pays;
-    }
+    std::tie(t.winning_pockets, t.pays) = shape_of(bet);
     t.pockets = wheel == Wheel::single ? 37 : 38;
     t.target = (goal_cents + unit_cents - 1) / unit_cents;  // whole units at or above the goal
     t.floor = -(max_loss_cents / unit_cents);
