@@ -18,6 +18,7 @@
 #include "odds/level.hpp"
 #include "odds/positions.hpp"
 #include "odds/solve.hpp"
+#include "odds/systems/system_chain.hpp"
 #include "strategy/progression.hpp"
 
 namespace nb = nanobind;
@@ -30,6 +31,9 @@ namespace {
 // What a solve may hold: its largest level and what it keeps per level and per end.
 constexpr std::uint64_t memory_budget = std::uint64_t{1} << 30;
 constexpr std::uint64_t unlimited = std::numeric_limits<std::uint64_t>::max();
+// A classic system's chain keeps each state's key, index slot, moves, Tarjan's numbers and
+// its share of the sparse LU: about 128 bytes a state, so this many fit the budget.
+constexpr std::uint64_t system_states_in_budget = memory_budget / 128;
 
 // max_states: None (no cap on the count, only on memory) or an int of any size, at least 1.
 std::uint64_t cap_of(nb::handle max_states) {
@@ -229,6 +233,49 @@ std::unique_ptr<SolvedPositions> positions(nb::handle base_unit, nb::handle init
     });
 }
 
+// The chosen one of a few names, or ValueError listing them.
+template <class Parse>
+auto one_of(nb::handle value, const char* what, Parse parse, const std::string& names) {
+    if (nb::isinstance<nb::str>(value)) {
+        if (auto found = parse(nb::cast<std::string>(value))) return *found;
+    }
+    throw nb::value_error((std::string(what) + " must be one of " + names + ", not " +
+                           nb::cast<std::string>(nb::repr(value)))
+                              .c_str());
+}
+
+constexpr const char* lanterns_name = "drifting-lanterns";
+
+Figures strategy_odds(nb::handle name, nb::handle base_unit, nb::handle initial_balance, nb::handle goal,
+                      nb::handle max_loss, nb::handle bet, nb::handle wheel, nb::handle table_max,
+                      nb::handle when_short, nb::handle mode, nb::handle max_states, nb::handle progress) {
+    const bool lanterns = nb::isinstance<nb::str>(name) && nb::cast<std::string>(name) == lanterns_name;
+    const auto system = lanterns ? systems::System::flat
+                                 : one_of(name, "name", systems::system_named,
+                                          systems::system_names() + ", \"" + lanterns_name + "\"");
+    const auto bet_kind = one_of(bet, "bet", systems::bet_named, systems::bet_names());
+    const auto wheel_kind = one_of(wheel, "wheel", systems::wheel_named, systems::wheel_names());
+    const auto short_kind = one_of(when_short, "when_short", systems::when_short_named, systems::when_short_names());
+    if (lanterns) {
+        if (wheel_kind != systems::Wheel::single || short_kind != systems::WhenShort::stop)
+            throw nb::value_error("drifting-lanterns plays as the plug-in does, on a single-zero wheel with "
+                                  "when_short=\"stop\": choose wheel=\"single\" and when_short=\"stop\" for it");
+        // It places its own bets (six-lines and squares), whatever `bet` names.
+        return game_odds(base_unit, initial_balance, goal, max_loss, mode, table_max, max_states, progress);
+    }
+    const Setting s = setting(base_unit, initial_balance, goal, max_loss, mode, table_max);
+    const std::uint64_t cap = max_states.is_none() ? system_states_in_budget : cap_of(max_states);
+    check_progress(progress);
+    const systems::Terms terms = systems::terms_of(bet_kind, wheel_kind, short_kind, s.base_unit.cents, s.goal.cents,
+                                                   s.max_loss.cents, s.has_table_max ? s.table_max_cents : 0);
+    if (const std::string endless = systems::endless_progression(system, terms); !endless.empty())
+        throw nb::value_error(endless.c_str());
+    const systems::Rule rule(system, terms);
+    return within_limits(progress, [&](const Tick& tick) {
+        return systems::solve_system(rule, {s.base_unit.cents, s.initial_balance.cents}, cap, tick);
+    });
+}
+
 }  // namespace
 
 }  // namespace odds
@@ -273,6 +320,9 @@ NB_MODULE(_engine, m) {
     m.def("game_odds", &odds::game_odds, "base_unit"_a.none(), "initial_balance"_a.none(), "goal"_a.none(),
           "max_loss"_a.none(), nb::kw_only(), "mode"_a.none(), "table_max"_a.none(), "max_states"_a.none(),
           "progress"_a.none());
+    m.def("strategy_odds", &odds::strategy_odds, "name"_a.none(), "base_unit"_a.none(), "initial_balance"_a.none(),
+          "goal"_a.none(), "max_loss"_a.none(), nb::kw_only(), "bet"_a.none(), "wheel"_a.none(), "table_max"_a.none(),
+          "when_short"_a.none(), "mode"_a.none(), "max_states"_a.none(), "progress"_a.none());
     m.def("game_size", &odds::game_size, "base_unit"_a.none(), "initial_balance"_a.none(), "goal"_a.none(),
           "max_loss"_a.none(), nb::kw_only(), "mode"_a.none(), "table_max"_a.none(), "count"_a);
     m.def("step_downs", &odds::step_downs, "base_unit"_a.none(), "initial_balance"_a.none(), "goal"_a.none(),

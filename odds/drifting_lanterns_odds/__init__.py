@@ -45,7 +45,8 @@ from dataclasses import dataclass, fields
 from . import _engine
 
 __all__ = ["GameOdds", "GameSize", "PositionOdds", "GamePositions", "game_odds", "game_size",
-           "estimate_states", "step_downs", "game_positions", "odds_from", "MEMORY_BUDGET"]
+           "estimate_states", "step_downs", "game_positions", "odds_from", "MEMORY_BUDGET",
+           "strategy_odds", "SYSTEMS", "BETS", "WHEELS", "WHEN_SHORT"]
 
 Amount = int | float
 Progress = Callable[[int, int], object]
@@ -68,7 +69,8 @@ class GameOdds:
     expected_spins: the expected number of spins of a game.
     expected_final_balance: the expected balance at its end.
     expected_staked: the expected total of all the stakes of a game. Every bet carries the
-    single-zero edge, so expected_final_balance - initial_balance = -expected_staked / 37.
+    wheel's edge, so expected_final_balance - initial_balance = -expected_staked / 37 on a
+    single-zero wheel (Drifting Lanterns' only one), / 19 on a double-zero wheel.
     largest_stake: the largest stake the game can reach (0 when it ends before a spin).
     median_final_balance: the least final balance at or below which half of the games end.
     final_balances: every possible balance at the end with its probability, as (balance,
@@ -231,3 +233,53 @@ def odds_from(base_unit: Amount, initial_balance: Amount, goal: Amount, max_loss
     solved = game_positions(base_unit, initial_balance, goal, max_loss, mode=mode, table_max=table_max,
                             max_states=max_states)
     return solved.odds_from(balance, cycle_start, step)
+
+
+# The classic betting systems beside Drifting Lanterns, on the same terms.
+SYSTEMS = ("flat", "martingale", "grand-martingale", "dalembert", "fibonacci", "oscars-grind", "paroli",
+           "1-3-2-6", "bold", "drifting-lanterns")
+BETS = ("even", "dozen", "six-line", "straight")
+WHEELS = ("single", "double")
+WHEN_SHORT = ("stop", "cap", "restart")
+
+
+def strategy_odds(name: str, base_unit: Amount, initial_balance: Amount, goal: Amount, max_loss: Amount, *,
+                  bet: str = "even", wheel: str = "single", table_max: Amount | None = None,
+                  when_short: str = "stop", mode: str = "Normal", max_states: int | None = None,
+                  progress: Progress | None = None) -> GameOdds:
+    """The exact figures of one game of a betting system, as a GameOdds (its
+    expected_staked, largest_stake and median_final_balance included; the edge is 1/37 of
+    what is staked on a single-zero wheel, 1/19 on a double-zero one).
+
+    Every system plays under the same terms: stakes in whole base units; the game ends when
+    the balance reaches initial_balance + goal, or when the next stake cannot be placed (it
+    would take the balance below initial_balance - max_loss, or it is above table_max).
+    name: one of SYSTEMS. Each stake k (in base units) follows the system's rule:
+      flat: k = 1; martingale: k = 2k after a loss, 1 after a win; grand-martingale:
+      2k + 1 after a loss, 1 after a win; dalembert: k + 1 after a loss, max(1, k - 1)
+      after a win; fibonacci: the i-th of 1, 1, 2, 3, 5, ..., i + 1 after a loss,
+      max(0, i - 2) after a win; oscars-grind: series aiming at one unit of profit, k stays
+      after a loss, after a win the series ends once its profit is a unit or more, else
+      k = min(k + 1, the fewest units whose win completes the unit); paroli: 2k after a
+      win, 1 after the third win in a row or a loss; 1-3-2-6: 1, 3, 2, 6 on consecutive
+      wins, 1 after a loss or the fourth win; bold: the fewest units whose win reaches the
+      goal, never more than the loss limit allows; drifting-lanterns: the plug-in's own
+      progression and bets in `mode` ("Normal" or "Conservative"), on a single-zero wheel
+      with when_short="stop" only (anything else raises ValueError), `bet` not used.
+    bet: "even" (18 numbers, pays 1 to 1), "dozen" (12, 2 to 1), "six-line" (6, 5 to 1) or
+    "straight" (1, 35 to 1). wheel: "single" (37 pockets) or "double" (38).
+    when_short: what a stake that cannot be placed does: "stop" (the game ends there),
+    "cap" (the most allowed in whole units is staked, the game ending when that is 0; the
+    progression moves on as if its own stake had been placed, the balance and a series'
+    profit by the stake placed) or "restart" (the progression goes back to its first
+    stake; the game ends when even that cannot be placed). When the loss limit and the
+    table both block a stake, the game ends at the loss limit.
+    base_unit, initial_balance, goal, max_loss, table_max, progress: as for game_odds, with
+    the same refusals; a bad name, bet, wheel or when_short raises ValueError listing the
+    valid ones. max_states: as for game_odds; None caps a classic system's chain at what
+    fits MEMORY_BUDGET (its states are kept all at once, unlike Drifting Lanterns' levels).
+    """
+    raw = _engine.strategy_odds(name, base_unit, initial_balance, goal, max_loss, bet=bet, wheel=wheel,
+                                table_max=table_max, when_short=when_short, mode=mode,
+                                max_states=max_states, progress=progress)
+    return _record(GameOdds, raw)

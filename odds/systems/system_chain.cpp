@@ -1,0 +1,324 @@
+#include "odds/systems/system_chain.hpp"
+
+#include <Eigen/SparseCore>
+#include <Eigen/SparseLU>
+#include <algorithm>
+#include <array>
+#include <map>
+#include <stdexcept>
+#include <unordered_map>
+
+#include "odds/systems/state_table.hpp"
+
+namespace odds::systems {
+
+namespace {
+
+constexpr std::uint32_t tick_every = 1U << 14;
+constexpr std::uint32_t ends_flag = 1U << 31;  // in a move's target: an end, numbered below it
+
+// A state packed in 64 bits: the balance above the floor plus one (so that no key is 0) in
+// the high bits, the two counts of the progression's place below.
+class Packer {
+public:
+    static constexpr int balance_bits = 22;
+    static constexpr int count_bits = 21;
+
+    explicit Packer(const Terms& terms) : floor_(terms.floor) {
+        if (terms.target - terms.floor >= (std::int64_t{1} << balance_bits) - 1)
+            throw std::length_error("the range of balances is too wide for the base unit");
+    }
+
+    std::uint64_t pack(std::int64_t balance, const Position& p) const {
+        constexpr std::int64_t widest = (std::int64_t{1} << count_bits) - 1;
+        if (p.a > widest || p.b > widest)
+            throw std::length_error("the progression climbs too far for its key at this base unit");
+        return (static_cast<std::uint64_t>(balance - floor_ + 1) << (2 * count_bits)) |
+               (static_cast<std::uint64_t>(p.a) << count_bits) | static_cast<std::uint64_t>(p.b);
+    }
+    std::int64_t balance(std::uint64_t key) const noexcept {
+        return static_cast<std::int64_t>(key >> (2 * count_bits)) + floor_ - 1;
+    }
+    static Position position(std::uint64_t key) noexcept {
+        constexpr std::uint64_t mask = (std::uint64_t{1} << count_bits) - 1;
+        return {static_cast<std::int64_t>((key >> count_bits) & mask), static_cast<std::int64_t>(key & mask)};
+    }
+
+private:
+    std::int64_t floor_;
+};
+
+// The chain as found from the start: per state its stake and where its win and its loss
+// lead (a state's number, or ends_flag | the number of an end).
+struct Chain {
+    StateTable table;
+    std::vector<std::uint32_t> stake;
+    std::vector<std::array<std::uint32_t, 2>> next;
+    std::vector<std::pair<std::int64_t, End>> ends;  // (balance, how)
+};
+
+class Explorer {
+public:
+    Explorer(const Rule& rule, const Packer& packer, Chain& chain, std::uint64_t max_states, const Tick& tick)
+        : rule_(rule), packer_(packer), c_(chain), max_states_(max_states), tick_(tick) {}
+
+    // Every state reachable from `start`, which goes on.
+    void from(const Placement& start) {
+        add(0, start);
+        std::uint32_t until_tick = tick_every;
+        std::size_t walked = 0;
+        while (walked < pending_.size()) {  // it grows while it is walked
+            if (--until_tick == 0) {
+                until_tick = tick_every;
+                tick_(c_.table.size(), 2 * std::max<std::uint64_t>(c_.table.size(), max_states_ / 64));
+            }
+            const std::uint32_t v = pending_[walked++];
+            const std::uint64_t key = c_.table.key(v);
+            const std::int64_t balance = packer_.balance(key);
+            const Placement here = rule_.place(balance, packer_.position(key));
+            for (const bool won : {true, false}) {
+                const std::int64_t to = won ? balance + here.stake * rule_.terms().pays : balance - here.stake;
+                const Position p = rule_.after(here.position, won, here.wanted, here.stake);
+                c_.next[v][won ? 0 : 1] = target(to, p);
+            }
+        }
+        std::vector<std::uint32_t>().swap(pending_);
+    }
+
+private:
+    std::uint32_t target(std::int64_t balance, const Position& p) {
+        if (balance >= rule_.terms().target) return end(balance, End::goal);
+        const Placement placed = rule_.place(balance, p);
+        if (placed.end != End::none) return end(balance, placed.end);
+        return add(balance, placed);
+    }
+
+    std::uint32_t end(std::int64_t balance, End how) {
+        const auto [at, added] = end_numbers_.try_emplace({balance, how}, static_cast<std::uint32_t>(c_.ends.size()));
+        if (added) c_.ends.emplace_back(balance, how);
+        return ends_flag | at->second;
+    }
+
+    std::uint32_t add(std::int64_t balance, const Placement& placed) {
+        bool added = false;
+        const std::uint32_t id = c_.table.insert(packer_.pack(balance, placed.position), added);
+        if (added) {
+            if (c_.table.size() > max_states_) throw TooManyStates(max_states_);
+            c_.stake.push_back(static_cast<std::uint32_t>(placed.stake));
+            c_.next.push_back({0, 0});
+            pending_.push_back(id);
+        }
+        return id;
+    }
+
+    const Rule& rule_;
+    const Packer& packer_;
+    Chain& c_;
+    std::uint64_t max_states_;
+    const Tick& tick_;
+    std::vector<std::uint32_t> pending_;
+    std::map<std::pair<std::int64_t, End>, std::uint32_t> end_numbers_;
+};
+
+// Tarjan's strongly connected components, without recursion. Returns the states component
+// by component, successors first, and sets component[v].
+std::vector<std::uint32_t> components_of(const Chain& c, std::vector<std::uint32_t>& component) {
+    const std::size_t n = c.next.size();
+    constexpr std::uint32_t unseen = StateTable::absent;
+    std::vector<std::uint32_t> index(n, unseen), low(n, 0), order, open;
+    component.assign(n, unseen);
+    order.reserve(n);
+    struct Frame {
+        std::uint32_t v;
+        std::uint32_t edge;
+    };
+    std::vector<Frame> path;
+    std::uint32_t counter = 0, components = 0;
+    index[0] = low[0] = counter++;
+    open.push_back(0);
+    path.push_back({0, 0});
+    while (!path.empty()) {
+        Frame& f = path.back();
+        const std::uint32_t v = f.v;
+        if (f.edge < 2) {
+            const std::uint32_t w = c.next[v][f.edge++];
+            if ((w & ends_flag) != 0) continue;
+            if (index[w] == unseen) {
+                index[w] = low[w] = counter++;
+                open.push_back(w);
+                path.push_back({w, 0});  // invalidates `f`
+            } else if (component[w] == unseen) {
+                low[v] = std::min(low[v], index[w]);
+            }
+            continue;
+        }
+        path.pop_back();
+        if (!path.empty()) low[path.back().v] = std::min(low[path.back().v], low[v]);
+        if (low[v] == index[v]) {
+            std::uint32_t w = 0;
+            do {
+                w = open.back();
+                open.pop_back();
+                component[w] = components;
+                order.push_back(w);
+            } while (w != v);
+            ++components;
+        }
+    }
+    return order;
+}
+
+class Flow {
+public:
+    Flow(const Chain& c, const std::vector<std::uint32_t>& component, double win)
+        : c_(c), component_(component), chance_{win, 1.0 - win}, visits_(c.next.size(), 0.0), ends_(c.ends.size(), 0.0) {
+        visits_[0] = 1.0;
+    }
+
+    // The states order[begin, end) of one component, whose inflow is known.
+    void through(const std::vector<std::uint32_t>& order, std::size_t begin, std::size_t end) {
+        if (end - begin == 1) {  // every spin moves the balance: a lone state has no loop
+            spread(order[begin], visits_[order[begin]]);
+            return;
+        }
+        // Numbered by key, balance first; COLAMD then orders the factorisation (measured: the
+        // natural order is faster on oscars-grind's series but hundreds of times slower on
+        // dalembert with a capped stake).
+        std::vector<std::uint32_t> states(order.begin() + static_cast<std::ptrdiff_t>(begin),
+                                          order.begin() + static_cast<std::ptrdiff_t>(end));
+        std::sort(states.begin(), states.end(),
+                  [this](std::uint32_t a, std::uint32_t b) { return c_.table.key(a) < c_.table.key(b); });
+        const auto size = static_cast<int>(states.size());
+        std::unordered_map<std::uint32_t, int> local;
+        local.reserve(states.size());
+        for (int i = 0; i < size; ++i) local.emplace(states[static_cast<std::size_t>(i)], i);
+        // visits = inflow + Q^T visits within the component: (I - Q^T) visits = inflow.
+        std::vector<Eigen::Triplet<double>> entries;
+        entries.reserve(3 * states.size());
+        Eigen::VectorXd inflow(size);
+        const std::uint32_t here = component_[states[0]];
+        for (int from = 0; from < size; ++from) {
+            const std::uint32_t v = states[static_cast<std::size_t>(from)];
+            inflow[from] = visits_[v];
+            entries.emplace_back(from, from, 1.0);
+            for (std::size_t k = 0; k < 2; ++k) {
+                const std::uint32_t w = c_.next[v][k];
+                if ((w & ends_flag) == 0 && component_[w] == here) entries.emplace_back(local.at(w), from, -chance_[k]);
+            }
+        }
+        Eigen::SparseMatrix<double> a(size, size);
+        a.setFromTriplets(entries.begin(), entries.end());
+        Eigen::SparseLU<Eigen::SparseMatrix<double>, Eigen::COLAMDOrdering<int>> lu;
+        lu.compute(a);
+        if (lu.info() != Eigen::Success) throw std::runtime_error("a component of the chain could not be solved");
+        const Eigen::VectorXd x = lu.solve(inflow);
+        for (int i = 0; i < size; ++i) visits_[states[static_cast<std::size_t>(i)]] = x[i];
+        for (int i = 0; i < size; ++i) spread(states[static_cast<std::size_t>(i)], x[i]);
+    }
+
+    const std::vector<double>& ends() const noexcept { return ends_; }
+    double spins() const noexcept { return spins_; }
+    double staked_units() const noexcept { return staked_; }
+
+private:
+    // The visits x of v pass on to the states of later components and out of the chain.
+    void spread(std::uint32_t v, double x) {
+        spins_ += x;
+        staked_ += x * static_cast<double>(c_.stake[v]);
+        for (std::size_t k = 0; k < 2; ++k) {
+            const std::uint32_t w = c_.next[v][k];
+            if ((w & ends_flag) != 0)
+                ends_[w & ~ends_flag] += x * chance_[k];
+            else if (component_[w] != component_[v])
+                visits_[w] += x * chance_[k];
+        }
+    }
+
+    const Chain& c_;
+    const std::vector<std::uint32_t>& component_;
+    std::array<double, 2> chance_;
+    std::vector<double> visits_;
+    std::vector<double> ends_;
+    double spins_ = 0;
+    double staked_ = 0;
+};
+
+double in_money(const Money& money, std::int64_t units) {
+    return static_cast<double>(money.initial_cents + units * money.unit_cents) / 100.0;
+}
+
+// The figures from what flowed out of the chain, per end.
+Figures figures_of(const Money& money, const std::vector<std::pair<std::int64_t, End>>& ends,
+                   const std::vector<double>& mass, double spins, double staked_units, std::uint64_t states) {
+    Figures f;
+    f.states = states;
+    f.expected_spins = spins;
+    double total = 0;
+    for (const double p : mass) total += p;
+    std::map<std::int64_t, double> by_balance;
+    for (std::size_t i = 0; i < ends.size(); ++i) {
+        // The flow loses no mass but its rounding; the probabilities are scaled to sum to 1.
+        const double p = mass[i] / total;
+        by_balance[ends[i].first] += p;
+        if (ends[i].second == End::goal) f.chance += p;
+        if (ends[i].second == End::loss_limit) f.loss_limit_chance += p;
+        if (ends[i].second == End::table_limit) f.table_limit_chance += p;
+    }
+    for (const auto& [units, p] : by_balance) {
+        f.final_balances.emplace_back(in_money(money, units), p);
+        f.expected_final_balance += p * in_money(money, units);
+    }
+    f.expected_staked = staked_units * static_cast<double>(money.unit_cents) / 100.0;
+    f.median_final_balance = median_of(f.final_balances);
+    return f;
+}
+
+}  // namespace
+
+double median_of(const std::vector<std::pair<double, double>>& final_balances) {
+    // A half that the rounding of the flow leaves a hair short still counts as a half.
+    constexpr double half = 0.5 - 1e-12;
+    double below = 0;
+    for (const auto& [balance, p] : final_balances) {
+        below += p;
+        if (below >= half) return balance;
+    }
+    return final_balances.empty() ? 0.0 : final_balances.back().first;
+}
+
+Figures solve_system(const Rule& rule, const Money& money, std::uint64_t max_states, const Tick& tick) {
+    const Terms& terms = rule.terms();
+    const Placement start = rule.place(0, rule.first());
+    if (terms.target <= 0 || start.end != End::none) {
+        const End how = terms.target <= 0 ? End::goal : start.end;
+        return figures_of(money, {{0, how}}, {1.0}, 0.0, 0.0, 0);
+    }
+    const Packer packer(terms);
+    Chain chain;
+    Explorer(rule, packer, chain, max_states, tick).from(start);
+    const std::size_t n = chain.next.size();
+    chain.table.drop_index();
+
+    std::vector<std::uint32_t> component;
+    const std::vector<std::uint32_t> order = components_of(chain, component);
+    Flow flow(chain, component, terms.win_chance());
+    std::uint32_t until_tick = tick_every;
+    for (std::size_t end = n; end > 0;) {  // the start's component first
+        std::size_t begin = end - 1;
+        while (begin > 0 && component[order[begin - 1]] == component[order[end - 1]]) --begin;
+        if (until_tick <= end - begin) {
+            until_tick = tick_every;
+            tick(2 * n - end, 2 * n);
+        } else {
+            until_tick -= static_cast<std::uint32_t>(end - begin);
+        }
+        flow.through(order, begin, end);
+        end = begin;
+    }
+    Figures out = figures_of(money, chain.ends, flow.ends(), flow.spins(), flow.staked_units(), n);
+    const std::uint32_t largest = *std::max_element(chain.stake.begin(), chain.stake.end());
+    out.largest_stake = static_cast<double>(static_cast<std::int64_t>(largest) * money.unit_cents) / 100.0;
+    return out;
+}
+
+}  // namespace odds::systems

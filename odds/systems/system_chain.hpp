@@ -1,0 +1,32 @@
+// The exact figures of a game played with one of the classic systems. Its chain's states
+// are (balance, place in the progression) before a spin; each spin wins or loses. The
+// states are found from the start (the walk stops as soon as it passes the cap, before
+// anything is solved), split into strongly connected components (Tarjan), and the expected
+// visits of each state flow from the start through them in topological order: one
+// division for a lone state, a sparse LU factorisation for a component with cycles.
+// Nothing here touches an interpreter object: the tick is the only way out.
+#pragma once
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "odds/solve.hpp"
+#include "odds/systems/rules.hpp"
+
+namespace odds::systems {
+
+struct Money {
+    std::int64_t unit_cents = 0;
+    std::int64_t initial_cents = 0;
+};
+
+// The figures of the game, as for Drifting Lanterns: what it stakes in all, its largest
+// stake and its median final balance included.
+Figures solve_system(const Rule& rule, const Money& money, std::uint64_t max_states, const Tick& tick);
+
+// The least balance whose cumulative probability reaches one half; `final_balances`
+// ascending, as Figures holds them.
+double median_of(const std::vector<std::pair<double, double>>& final_balances);
+
+}  // namespace odds::systems

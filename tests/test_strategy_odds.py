@@ -1,0 +1,200 @@
+"""The exact odds of the classic betting systems (drifting_lanterns_odds.strategy_odds):
+published figures, the gambler's ruin, an exact Fraction rendering of the rules, sampled
+games, the house edge, and the refusals."""
+import math
+import random
+
+import pytest
+
+import drifting_lanterns_odds as odds
+from reference import odds_chain, systems as reference
+
+CLASSIC = [n for n in odds.SYSTEMS if n != "drifting-lanterns"]
+# Past a table's limit these climb for ever on bets paying this much or more.
+ENDLESS_WITH_CAP = {"dalembert": 2, "fibonacci": 3}
+
+
+def endless(name, bet, when_short, table_max):
+    return (when_short == "cap" and table_max is not None
+            and reference.BETS[bet][1] >= ENDLESS_WITH_CAP.get(name, math.inf))
+
+
+@pytest.mark.parametrize("name, args, chance", [
+    ("martingale", (1, 63, 1, 63), 0.978744),
+    ("bold", (1, 20, 20, 20), 0.473684),
+    ("flat", (1, 20, 20, 20), 0.108398),
+])
+def test_published_figures_on_a_double_zero_wheel(name, args, chance):
+    assert odds.strategy_odds(name, *args, wheel="double").chance == pytest.approx(chance, abs=1e-6)
+
+
+@pytest.mark.parametrize("base_unit, balance, goal, max_loss, wheel", [
+    (1, 50, 10, 30, "single"), (0.5, 100, 7.5, 20, "double"), (2, 300, 40, 60, "single"),
+])
+def test_flat_is_the_gamblers_ruin(base_unit, balance, goal, max_loss, wheel):
+    p = 18 / reference.WHEELS[wheel]
+    ratio = (1 - p) / p
+    i, n = round(max_loss / base_unit), round((max_loss + goal) / base_unit)
+    expected = (ratio ** i - 1) / (ratio ** n - 1)
+    got = odds.strategy_odds("flat", base_unit, balance, goal, max_loss, wheel=wheel)
+    assert got.chance == pytest.approx(expected, rel=1e-10)
+    assert got.loss_limit_chance == pytest.approx(1 - expected, rel=1e-10)
+
+
+def test_martingale_with_stop_is_a_run_of_series():
+    # Stakes 1, 2, ..., 2^(n-1) fit the loss limit: a series wins one unit unless it loses n
+    # spins in a row, and the goal takes `goal` series won in a row.
+    n, goal = 5, 4
+    q = 19 / 37
+    got = odds.strategy_odds("martingale", 1, 100, goal, 2 ** n - 1)
+    assert got.chance == pytest.approx((1 - q ** n) ** goal, rel=1e-12)
+
+
+TERMS = [
+    ({}, (1, 6, 4, 6)),
+    ({"bet": "dozen", "wheel": "double", "table_max": 3}, (1, 6, 4, 5)),
+    ({"bet": "six-line", "table_max": 2}, (0.5, 3, 2.5, 2)),
+    ({"bet": "even", "wheel": "double", "table_max": 2.5}, (0.5, 4, 2, 2.5)),
+]
+
+
+@pytest.mark.parametrize("name", CLASSIC)
+@pytest.mark.parametrize("when_short", odds.WHEN_SHORT)
+@pytest.mark.parametrize("options, args", TERMS, ids=[str(o) for o, _ in TERMS])
+def test_every_figure_equals_the_exact_rendering(name, when_short, options, args):
+    bet = options.get("bet", "even")
+    if endless(name, bet, when_short, options.get("table_max")):
+        pytest.skip("refused: see the refusals")
+    exact = reference.exact_figures(reference.Game(name, *args, when_short=when_short, **options))
+    got = odds.strategy_odds(name, *args, when_short=when_short, **options)
+    if not (when_short == "cap" and name in ("martingale", "grand-martingale")):
+        assert got.states == exact["states"]  # there the engine stops counting a doubling past every limit
+    for figure in ("chance", "loss_limit_chance", "table_limit_chance", "expected_spins",
+                   "expected_final_balance", "expected_staked", "largest_stake", "median_final_balance"):
+        assert getattr(got, figure) == pytest.approx(float(exact[figure]), rel=1e-12, abs=1e-12), figure
+    assert [b for b, _ in got.final_balances] == [float(b) for b, _ in exact["final_balances"]]
+    for (_, p), (_, q) in zip(got.final_balances, exact["final_balances"]):
+        assert p == pytest.approx(float(q), rel=1e-12, abs=1e-12)
+
+
+SAMPLED = [("even", "single", None, "stop"), ("dozen", "double", 6, "cap"), ("even", "single", 8, "restart")]
+
+
+@pytest.mark.parametrize("name", CLASSIC)
+@pytest.mark.parametrize("bet, wheel, table_max, when_short", SAMPLED)
+def test_sampled_games_agree_within_four_standard_errors(name, bet, wheel, table_max, when_short):
+    if endless(name, bet, when_short, table_max):
+        pytest.skip("refused: see the refusals")
+    args = (1, 40, 12, 30)
+    got = odds.strategy_odds(name, *args, bet=bet, wheel=wheel, table_max=table_max, when_short=when_short)
+    game = reference.Game(name, *args, bet=bet, wheel=wheel, table_max=table_max, when_short=when_short)
+    rng = random.Random(17)
+    games = 3000
+    played = [reference.play(game, rng) for _ in range(games)]
+    for how, exact in (("goal", got.chance), ("loss", got.loss_limit_chance), ("table", got.table_limit_chance)):
+        share = sum(1 for h, _, _ in played if h == how) / games
+        assert abs(share - exact) <= 4 * math.sqrt(max(exact * (1 - exact), 1e-9) / games) + 1e-12, how
+    for sample, exact in (([b / 100 for _, b, _ in played], got.expected_final_balance),
+                          ([s / 100 for _, _, s in played], got.expected_staked)):
+        mean = math.fsum(sample) / games
+        spread = math.sqrt(math.fsum((x - mean) ** 2 for x in sample) / (games - 1))
+        assert abs(mean - exact) <= 4 * spread / math.sqrt(games) + 1e-9
+
+
+# Drifting Lanterns plays a single-zero wheel only (its refusal of the other is tested below).
+@pytest.mark.parametrize("name, bet, wheel", [
+    (name, bet, wheel) for name in odds.SYSTEMS for bet in odds.BETS for wheel in odds.WHEELS
+    if not (name == "drifting-lanterns" and wheel == "double")])
+def test_the_house_keeps_its_edge_of_everything_staked(name, bet, wheel):
+    edge = 1 / 37 if wheel == "single" else 1 / 19
+    staked = []
+    for when_short, table_max in (("stop", None), ("cap", 7), ("restart", 5)):
+        if name == "drifting-lanterns" and when_short != "stop":
+            continue
+        if endless(name, bet, when_short, table_max):
+            continue
+        got = odds.strategy_odds(name, 1, 60, 25, 45, bet=bet, wheel=wheel, table_max=table_max,
+                                 when_short=when_short)
+        staked.append(got.expected_staked)
+        assert got.expected_final_balance - 60 == pytest.approx(-edge * got.expected_staked, rel=1e-9)
+    assert max(staked) > 0
+
+
+@pytest.mark.parametrize("mode", ["Normal", "Conservative"])
+def test_drifting_lanterns_gives_the_engines_figures_and_its_stakes(mode):
+    args = (1, 100, 20, 60)
+    got = odds.strategy_odds("drifting-lanterns", *args, mode=mode)
+    plain = odds.game_odds(*args, mode=mode)
+    assert (got.chance, got.final_balances, got.states) == (plain.chance, plain.final_balances, plain.states)
+    chain = odds_chain.Chain(*args, mode=mode)
+    states, _, _ = chain.explore()
+    assert got.largest_stake == max(chain.stake(step) for _, _, step in states)
+    below = 0.0
+    for balance, p in got.final_balances:
+        below += p
+        if below >= 0.5:
+            assert got.median_final_balance == balance
+            break
+
+
+def test_a_game_that_ends_at_its_start():
+    at_goal = odds.strategy_odds("martingale", 1, 100, 0, 50)
+    assert (at_goal.chance, at_goal.states, at_goal.expected_staked) == (1.0, 0, 0.0)
+    above_table = odds.strategy_odds("flat", 1, 100, 10, 50, table_max=0.5)
+    assert above_table.table_limit_chance == 1.0 and above_table.final_balances == [(100.0, 1.0)]
+
+
+@pytest.mark.parametrize("call, error, words", [
+    (lambda: odds.strategy_odds("labouchere", 1, 100, 10, 50), ValueError,
+     'name must be one of "flat", "martingale", "grand-martingale", "dalembert", "fibonacci", '
+     '"oscars-grind", "paroli", "1-3-2-6", "bold", "drifting-lanterns", not \'labouchere\''),
+    (lambda: odds.strategy_odds(None, 1, 100, 10, 50), ValueError, "name must be one of"),
+    (lambda: odds.strategy_odds("flat", 1, 100, 10, 50, bet="red"), ValueError,
+     'bet must be one of "even", "dozen", "six-line", "straight"'),
+    (lambda: odds.strategy_odds("flat", 1, 100, 10, 50, wheel="triple"), ValueError,
+     'wheel must be one of "single", "double"'),
+    (lambda: odds.strategy_odds("flat", 1, 100, 10, 50, when_short="wait"), ValueError,
+     'when_short must be one of "stop", "cap", "restart"'),
+    (lambda: odds.strategy_odds("flat", 0.001, 100, 10, 50), ValueError, "base_unit has more than 2 decimals"),
+    (lambda: odds.strategy_odds("bold", 1, 100.005, 10, 50), ValueError, "initial_balance has more than 2 decimals"),
+    (lambda: odds.strategy_odds("flat", 1, 100, 10, 50, table_max=2.001), ValueError, "table_max has more than 2 decimals"),
+    (lambda: odds.strategy_odds("flat", 1, 100, 10, 50, mode="fast"), ValueError, "mode must be"),
+    (lambda: odds.strategy_odds("drifting-lanterns", 1, 100, 10, 50, wheel="double"), ValueError,
+     'drifting-lanterns plays as the plug-in does, on a single-zero wheel with when_short="stop"'),
+    (lambda: odds.strategy_odds("drifting-lanterns", 1, 100, 10, 50, when_short="cap"), ValueError,
+     'choose wheel="single" and when_short="stop" for it'),
+    (lambda: odds.strategy_odds("dalembert", 1, 100, 10, 50, bet="dozen", table_max=5, when_short="cap"),
+     ValueError, 'dalembert with when_short="cap" has no end to its progression here'),
+    (lambda: odds.strategy_odds("flat", 0.01, 0, 1e6, 1e6), ValueError, "too wide for the base unit"),
+    (lambda: odds.strategy_odds("flat", 1, 100, 10, 50, progress=3), TypeError, "progress must be a callable"),
+])
+def test_bad_input_says_what_to_change(call, error, words):
+    with pytest.raises(error) as raised:
+        call()
+    assert words in str(raised.value)
+
+
+@pytest.mark.parametrize("name", ["oscars-grind", "drifting-lanterns"])
+def test_a_chain_above_the_cap_is_refused_before_it_is_solved(name):
+    states = odds.strategy_odds(name, 1, 100, 20, 60).states
+    told = []
+    with pytest.raises(ValueError) as refused:
+        odds.strategy_odds(name, 1, 100, 20, 60, max_states=states - 1, progress=lambda d, t: told.append(d))
+    assert f"{states - 1}" in str(refused.value) and "larger base unit" in str(refused.value)
+    assert all(done <= states for done in told)  # no solve began
+    assert odds.strategy_odds(name, 1, 100, 20, 60, max_states=states).states == states
+
+
+def test_progress_is_told_and_what_it_raises_stops_the_solve():
+    calls = []
+    odds.strategy_odds("oscars-grind", 1, 100, 20, 100, when_short="restart", progress=lambda d, t: calls.append((d, t)))
+    assert calls and all(0 <= d <= t for d, t in calls)
+
+    class Stop(Exception):
+        pass
+
+    def stop(done, total):
+        raise Stop
+
+    with pytest.raises(Stop):
+        odds.strategy_odds("oscars-grind", 1, 100, 20, 100, when_short="restart", progress=stop)
