@@ -21,7 +21,7 @@ from pathlib import Path
 from typing import Any, Sequence
 
 from .odds import (DEFAULT_GOALS, DEFAULT_LOSSES, MAX_POINTS, BadSetting, Setting, axis, check_size,
-                    default_bounds, fitting, largest_cell)
+                    comparison, default_bounds, fitting, largest_cell, strategy_names)
 from .table import MODES, OPTIONS, STRATEGY, Catalog, Money, best_combination, exact, not_whole_cents, show
 
 # The largest amount the host takes: a billion in any currency.
@@ -34,7 +34,7 @@ FORM_STRATEGY, FORM_OPTION, FORM_MODE = "option_menu_strategy", "Drifting_Lanter
 
 WORDS = {"base_unit": "base unit", "balance": "balance", "goal": "goal", "max_loss": "loss limit",
          "goal_min": "smallest goal", "goal_max": "largest goal", "loss_min": "smallest loss limit",
-         "loss_max": "largest loss limit"}
+         "loss_max": "largest loss limit", "table_max": "table limit"}
 
 
 class Refused(ValueError):
@@ -218,6 +218,80 @@ def game(catalog: Catalog, *, balance: object, goal: object, max_loss: object,
                 place[1], limit, candidates)
 
 
+# -- the betting systems compared -----------------------------------------------------------------
+
+
+@dataclass(frozen=True)
+class Compared:
+    """A checked comparison: the terms every system plays under, the systems, where the stake
+    limit comes from, and the risk of `--risk` (0 to 1; None: not asked)."""
+    terms: comparison.Terms
+    systems: tuple[comparison.Choice, ...]
+    currency: str
+    casino: str | None = None
+    table: str | None = None
+    risk: float | None = None
+
+
+def one_of(field: str, value: object, allowed: Sequence[str], what: str) -> str:
+    if value not in allowed:
+        raise Refused(field, f"the {what} must be one of {', '.join(allowed)}, not {value!r}")
+    return str(value)
+
+
+def systems(value: object) -> tuple[comparison.Choice, ...]:
+    """A comma-separated list of systems (drifting-lanterns: both its modes); None or empty: all."""
+    if value is not None and not isinstance(value, str):
+        raise Refused("systems", f"the systems must be a comma-separated list, not {value!r}")
+    try:
+        return tuple(comparison.choices(value.strip() or None if value is not None else None))
+    except ValueError as e:
+        raise Refused("systems", str(e)) from None
+
+
+def risk(value: object) -> float:
+    """A risk in percent, above 0 and below 100, as typed ('20', '12.5') or given."""
+    try:
+        number = Decimal(value.strip()) if isinstance(value, str) else exact(value)
+    except (InvalidOperation, ValueError, TypeError):
+        number = None
+    if isinstance(value, bool) or number is None or not number.is_finite() or not 0 < number < 100:
+        raise Refused("risk", f"the risk must be a percentage above 0 and below 100, not {value!r}")
+    return float(number) / 100
+
+
+def compared(catalog: Catalog, *, base_unit: object, balance: object, goal: object, max_loss: object,
+             bet: object = "even", wheel: object = "single", when_short: object = "stop",
+             systems_named: object = None, casino: object = None, table_name: object = None,
+             table_max: object = None, currency_name: object = "USD", risk_asked: object = None) -> Compared:
+    """The checked terms of a comparison of the betting systems. The stake limit is a named
+    table's or `table_max`, not both."""
+    words = strategy_names()
+    unit = amount("base_unit", base_unit)
+    checked = {field: amount(field, value) for field, value in
+               (("balance", balance), ("goal", goal), ("max_loss", max_loss))}
+    playable(checked["balance"], checked["goal"], checked["max_loss"], unit)
+    chosen_bet = one_of("bet", bet, words["bets"], "bet")
+    chosen_wheel = one_of("wheel", wheel, words["wheels"], "wheel")
+    short = one_of("when_short", when_short, words["when_short"], "when_short")
+    chosen = systems(systems_named)
+    money = currency(catalog, currency_name)
+    named = casino is not None or table_name is not None
+    if named and table_max is not None:
+        raise Refused("table_max", "give the stake limit as a table (--casino and --table) or as an "
+                                   "amount (--table-max), not both")
+    place = table(catalog, casino, table_name) if named else (None, None)
+    if place[0] is not None:
+        makeable(catalog, unit, money)
+        limit: Money | None = catalog.stake_limit(*place)
+    else:
+        limit = None if table_max is None else amount("table_max", table_max)
+    terms = comparison.Terms(unit, checked["balance"], checked["goal"], checked["max_loss"], chosen_bet,
+                             chosen_wheel, limit, short)
+    return Compared(terms, chosen, money, place[0], place[1],
+                    None if risk_asked is None else risk(risk_asked))
+
+
 # -- a grid of games ----------------------------------------------------------------------------
 
 
@@ -325,6 +399,6 @@ def form_choice(data: object, path: Path) -> tuple[str, str]:
     return option, mode
 
 
-__all__ = ["Game", "GameGrid", "MAX_AMOUNT", "MAX_GOAL_UNITS", "Refused", "amount", "count",
-           "currency", "data_folder", "form_choice", "game", "grid", "makeable", "playable", "saved_form", "seed",
-           "short_enough", "small_enough", "table"]
+__all__ = ["Compared", "Game", "GameGrid", "MAX_AMOUNT", "MAX_GOAL_UNITS", "Refused", "amount", "compared", "count",
+           "currency", "data_folder", "form_choice", "game", "grid", "makeable", "one_of", "playable", "risk", "saved_form", "seed",
+           "short_enough", "small_enough", "systems", "table"]

@@ -1,14 +1,15 @@
 """The exact odds as the host uses them: the engine's adapter, the grid, the report, the ranking and the charts."""
 from .engine import (MAX_STATES, BadSetting, EngineMissing, Progress, Setting, check_size, describe_limit,
-                     size, solve, solve_all)
+                     size, solve, solve_all, solve_strategy, strategy_names)
 from .grid import DEFAULT_GOALS, DEFAULT_LOSSES, MAX_POINTS, Grid, axis, compute, default_bounds, largest_cell
 from .ranking import Ranking, fitting, rank_candidates, verdict
 from .report import report
 from .sampling import GAMES_PER_ESTIMATE, measured_by_estimate, wilson
 from .charts import candidates_chart, grid_chart
+from . import comparison
 
 __all__ = ["BadSetting", "DEFAULT_GOALS", "DEFAULT_LOSSES", "EngineMissing", "GAMES_PER_ESTIMATE", "Grid",
            "MAX_POINTS", "MAX_STATES", "Progress", "Ranking", "Setting", "axis", "candidates_chart",
-           "check_size", "compute", "default_bounds", "describe_limit", "fitting", "grid_chart",
+           "check_size", "comparison", "compute", "default_bounds", "describe_limit", "fitting", "grid_chart",
            "largest_cell", "measured_by_estimate", "rank_candidates", "report", "size", "solve",
-           "solve_all", "verdict", "wilson"]
+           "solve_all", "solve_strategy", "strategy_names", "verdict", "wilson"]

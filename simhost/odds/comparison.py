@@ -11,7 +11,10 @@ from dataclasses import dataclass
 from pathlib import Path
 from typing import Any, Callable, Iterable, Sequence, TextIO
 
-from ..table import show
+from ..table import figures
+from .engine import solve_strategy
+
+chance, duration, money = figures.chance, figures.duration, figures.money
 
 LANTERNS = "drifting-lanterns"
 MODES = ("Normal", "Conservative")
@@ -19,7 +22,6 @@ CLASSIC = ("flat", "martingale", "grand-martingale", "dalembert", "fibonacci", "
            "1-3-2-6", "bold")
 EDGE = {"single": 1 / 37, "double": 1 / 19}
 EDGE_TEXT = {"single": "1/37", "double": "1/19"}
-SECONDS_PER_SPIN = 25.0  # the simulated table's pace: betting time plus spinning time
 
 Progress = Callable[[int, int], object]
 
@@ -93,16 +95,10 @@ class Comparison:
     skipped: list[tuple[Choice, str]]  # the systems these terms do not allow, and why
 
 
-def _engine() -> Any:
-    import drifting_lanterns_odds
-
-    return drifting_lanterns_odds
-
-
 def solve(terms: Terms, choice: Choice, *, goal: int | float | None = None,
           progress: Progress | None = None) -> Any:
     """One system's StrategyOdds under the terms (at another goal when given)."""
-    return _engine().strategy_odds(
+    return solve_strategy(
         choice.name, terms.base_unit, terms.balance, terms.goal if goal is None else goal, terms.max_loss,
         bet=terms.bet, wheel=terms.wheel, table_max=terms.table_max, when_short=terms.when_short,
         mode=choice.mode, progress=progress)
@@ -173,7 +169,7 @@ CSV_COLUMNS = ("system", "mode", "chance_goal", "chance_loss_limit", "chance_tab
                "median_final_balance", "states")
 
 
-def write_csv(out: TextIO, rows: Sequence[Row], *, seconds_per_spin: float = SECONDS_PER_SPIN) -> None:
+def write_csv(out: TextIO, rows: Sequence[Row], *, seconds_per_spin: float) -> None:
     """One line per row, in the table's order, with full precision."""
     writer = csv.writer(out)
     writer.writerow(CSV_COLUMNS)
@@ -198,31 +194,28 @@ def read_csv(source: TextIO) -> list[dict[str, Any]]:
     return out
 
 
-def _percent(p: float) -> str:
-    return f"{p * 100:.2f}%"
+def table_lines(terms: Terms, comparison: Comparison, *, seconds_per_spin: float,
+                currency: str | None = None) -> list[str]:
+    """The comparison as printed: one row per system, the skipped ones named, the proof.
+    `seconds_per_spin` is the table's pace (betting time plus spinning time)."""
+    def cash(amount: object, *, signed: bool = False) -> str:
+        return money(amount, currency, signed=signed)
 
-
-def _duration(seconds: float) -> str:
-    minutes = round(seconds / 60)
-    return f"{minutes} min" if minutes < 60 else f"{minutes // 60} h {minutes % 60:02d} min"
-
-
-def table_lines(terms: Terms, comparison: Comparison, *, seconds_per_spin: float = SECONDS_PER_SPIN) -> list[str]:
-    """The comparison as printed: one row per system, the skipped ones named, the proof."""
     head = ("system", "goal", "loss limit", "table limit", "expected result", "expected staked",
             "spins", "time", "largest stake", "median final")
-    body = [(r.choice.label, _percent(r.odds.chance), _percent(r.odds.loss_limit_chance),
-             _percent(r.odds.table_limit_chance), f"{r.expected_result:+.2f}", f"{r.odds.expected_staked:.2f}",
-             f"{r.odds.expected_spins:.1f}", _duration(r.odds.expected_spins * seconds_per_spin),
-             show(r.odds.largest_stake), show(r.odds.median_final_balance)) for r in comparison.rows]
+    body = [(r.choice.label, chance(r.odds.chance), chance(r.odds.loss_limit_chance),
+             chance(r.odds.table_limit_chance), cash(r.expected_result, signed=True),
+             cash(r.odds.expected_staked), f"{r.odds.expected_spins:,.1f}",
+             duration(r.odds.expected_spins * seconds_per_spin), cash(r.odds.largest_stake),
+             cash(r.odds.median_final_balance)) for r in comparison.rows]
     widths = [max(len(line[i]) for line in [head, *body]) for i in range(len(head))]
 
     def line(cells: Sequence[str]) -> str:
         return "  ".join(c.ljust(w) if i == 0 else c.rjust(w) for i, (c, w) in enumerate(zip(cells, widths)))
 
-    limit = "no table limit" if terms.table_max is None else f"table limit {show(terms.table_max)}"
-    out = [f"Base unit {show(terms.base_unit)}, balance {show(terms.balance)}, goal {show(terms.goal)}, "
-           f"loss limit {show(terms.max_loss)}, {terms.bet} bets, {terms.wheel}-zero wheel, {limit}, "
+    limit = "no table limit" if terms.table_max is None else f"table limit {cash(terms.table_max)} a round"
+    out = [f"Base unit {cash(terms.base_unit)}, balance {cash(terms.balance)}, goal {cash(terms.goal)}, "
+           f"loss limit {cash(terms.max_loss)}, {terms.bet} bets, {terms.wheel}-zero wheel, {limit}, "
            f"when short: {terms.when_short}. Chance of each end, sorted by the chance of the goal:",
            line(head)]
     out += [line(b) for b in body]
@@ -268,23 +261,24 @@ def largest_goal_within(terms: Terms, choice: Choice, risk: float, *, most_units
     return RiskAnswer(choice, best_units, _goal_of(terms, best_units), best, units)
 
 
-def risk_lines(terms: Terms, answers: Sequence[RiskAnswer], risk: float) -> list[str]:
-    out = [f"The largest goal (in whole base units of {show(terms.base_unit)}) whose chance of ending at "
+def risk_lines(terms: Terms, answers: Sequence[RiskAnswer], risk: float, *, currency: str | None = None) -> list[str]:
+    out = [f"The largest goal (in whole base units of {money(terms.base_unit, currency)}) whose chance of ending at "
            f"the loss limit is at most {risk * 100:g}%:"]
     for a in sorted(answers, key=lambda a: -a.goal_units):
         if a.odds is None:
             out.append(f"  {a.choice.label}: none, even a goal of one base unit risks more "
                        f"(goals up to {a.searched_to} units tried)")
             continue
-        out.append(f"  {a.choice.label}: goal {show(a.goal)}, chance of the goal {_percent(a.odds.chance)}, "
-                   f"of the loss limit {_percent(a.odds.loss_limit_chance)}, expected result "
-                   f"{a.odds.expected_final_balance - terms.balance:+.2f}, expected spins {a.odds.expected_spins:.1f}")
+        out.append(f"  {a.choice.label}: goal {money(a.goal, currency)}, chance of the goal {chance(a.odds.chance)}, "
+                   f"of the loss limit {chance(a.odds.loss_limit_chance)}, expected result "
+                   f"{money(a.odds.expected_final_balance - terms.balance, currency, signed=True)}, "
+                   f"expected spins {a.odds.expected_spins:,.1f}")
     return out
 
 
 # The chart.
 
-def chart(path: Path, terms: Terms, rows: Sequence[Row], *, currency: str = "$") -> Path:
+def chart(path: Path, terms: Terms, rows: Sequence[Row], *, currency: str = "USD") -> Path:
     """Left: the chance of the goal against the expected loss per game, one labelled mark per
     system (up and to the left is better). Right: each system's final balances, a dot per
     balance sized by its probability, with the median marked. Saved as a PNG at `path`."""
@@ -292,7 +286,7 @@ def chart(path: Path, terms: Terms, rows: Sequence[Row], *, currency: str = "$")
     from matplotlib.figure import Figure
     from matplotlib.ticker import FuncFormatter, PercentFormatter
 
-    money = FuncFormatter(lambda x, _: f"{'-' if x < 0 else ''}{currency}{abs(x):,.2f}".replace(".00", ""))
+    on_axis = FuncFormatter(lambda x, _: money(round(float(x), 2), currency))
     figure = Figure(figsize=(13, 0.45 * max(len(rows), 6) + 2.5), dpi=100)
     FigureCanvasAgg(figure)
     odds_axes, balance_axes = figure.subplots(1, 2, gridspec_kw={"width_ratios": [1, 1.25]})
@@ -303,7 +297,7 @@ def chart(path: Path, terms: Terms, rows: Sequence[Row], *, currency: str = "$")
         odds_axes.scatter(loss, r.odds.chance * 100, s=60, color=colours[r.choice], zorder=3)
         odds_axes.annotate(r.choice.label, (loss, r.odds.chance * 100), xytext=(6, 3), textcoords="offset points",
                            fontsize=9)
-    odds_axes.xaxis.set_major_formatter(money)
+    odds_axes.xaxis.set_major_formatter(on_axis)
     odds_axes.yaxis.set_major_formatter(PercentFormatter(decimals=0))
     odds_axes.set_xlabel("expected loss per game")
     odds_axes.set_ylabel("chance of reaching the goal")
@@ -324,14 +318,14 @@ def chart(path: Path, terms: Terms, rows: Sequence[Row], *, currency: str = "$")
         balance_axes.annotate(text, (value, 1), xycoords=("data", "axes fraction"), xytext=(2, -12),
                               textcoords="offset points", color="grey", fontsize=8)
     balance_axes.set_yticks(range(len(order)), [r.choice.label for r in order])
-    balance_axes.xaxis.set_major_formatter(money)
+    balance_axes.xaxis.set_major_formatter(on_axis)
     balance_axes.set_xlabel("final balance (dot area: its chance; bar: the median)")
     balance_axes.set_title("Where the games end")
     balance_axes.grid(True, axis="x", alpha=0.3)
     balance_axes.set_ylim(-0.7, len(order) - 0.3)
-    limit = "" if terms.table_max is None else f", table limit {show(terms.table_max)}"
-    figure.suptitle(f"Base unit {show(terms.base_unit)}, balance {show(terms.balance)}, goal {show(terms.goal)}, "
-                    f"loss limit {show(terms.max_loss)}: {terms.bet} bets, {terms.wheel}-zero wheel{limit}, "
+    limit = "" if terms.table_max is None else f", table limit {money(terms.table_max, currency)}"
+    figure.suptitle(f"Base unit {money(terms.base_unit, currency)}, balance {money(terms.balance, currency)}, "
+                    f"goal {money(terms.goal, currency)}, loss limit {money(terms.max_loss, currency)}: {terms.bet} bets, {terms.wheel}-zero wheel{limit}, "
                     f"when short: {terms.when_short}")
     figure.tight_layout()
     path.parent.mkdir(parents=True, exist_ok=True)

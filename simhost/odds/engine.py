@@ -113,6 +113,27 @@ def solve(setting: Setting, progress: Progress | None = None) -> Any:
         raise _refusal(e) from None
 
 
+def strategy_names() -> dict[str, tuple[str, ...]]:
+    """The engine's own words for what a system may play: its systems, bets, wheels and what
+    it does when a stake cannot be placed."""
+    odds = engine()
+    return {"systems": tuple(odds.SYSTEMS), "bets": tuple(odds.BETS), "wheels": tuple(odds.WHEELS),
+            "when_short": tuple(odds.WHEN_SHORT)}
+
+
+def solve_strategy(name: str, base_unit: Money, balance: Money, goal: Money, max_loss: Money, *,
+                   bet: str = "even", wheel: str = "single", table_max: Money | None = None,
+                   when_short: str = "stop", mode: str = NORMAL, progress: Progress | None = None) -> Any:
+    """The engine's figures of one betting system's game (its GameOdds, with the stakes'
+    figures); `progress(done, total)` is told along the way. Ctrl-C stops it."""
+    odds = engine()
+    try:
+        return odds.strategy_odds(name, base_unit, balance, goal, max_loss, bet=bet, wheel=wheel,
+                                  table_max=table_max, when_short=when_short, mode=mode, progress=progress)
+    except ValueError as e:
+        raise _refusal(e) from None
+
+
 def solve_all(settings: Sequence[Setting], progress: Progress | None = None) -> list[Any]:
     """Figures for many settings; `progress(done, total)` counts the settings solved."""
     results = []

@@ -2,6 +2,8 @@
 request to its answer.
 
 - POST /api/game: the exact figures of one game, one JSON object.
+- POST /api/comparison: every betting system's exact figures at the same terms, sorted by
+  the chance of the goal, with the systems those terms do not allow and why.
 - POST /api/grid: the chance and the expected result over a grid of goals and loss limits
   for one base unit, streamed as one JSON object a line (NDJSON): the axes first, then each
   cell as it is solved, smallest games first, then {"done": true}.
@@ -15,7 +17,8 @@ from __future__ import annotations
 from dataclasses import dataclass
 from typing import Any, Callable, Iterator, Mapping
 
-from ..odds import BadSetting, Setting, solve
+from .. import check
+from ..odds import BadSetting, Setting, comparison as systems, solve
 from ..table import Catalog, Timing
 from . import fields
 from .fields import Asked, Refused
@@ -107,14 +110,39 @@ def grid(asked: Asked, timing: Timing, progress: Progress) -> Iterator[dict[str,
     yield {"done": True}
 
 
+def comparison(asked: check.Compared, timing: Timing, progress: Progress) -> dict[str, Any]:
+    terms = asked.terms
+    try:
+        compared = systems.compare(terms, asked.systems, progress=progress)
+    except BadSetting as e:
+        raise Refused("base_unit", str(e)) from None
+    return {
+        "setting": {"base_unit": terms.base_unit, "balance": terms.balance, "goal": terms.goal,
+                    "max_loss": terms.max_loss, "bet": terms.bet, "wheel": terms.wheel,
+                    "when_short": terms.when_short, "table_max": terms.table_max, "currency": asked.currency},
+        "seconds_per_spin": timing.seconds_per_spin,
+        "rows": [{"system": r.choice.name, "mode": r.choice.mode, "label": r.choice.label,
+                  "chance": {"goal": r.odds.chance, "loss_limit": r.odds.loss_limit_chance,
+                             "table_limit": r.odds.table_limit_chance},
+                  "expected_result": r.expected_result, "expected_staked": r.odds.expected_staked,
+                  "expected_spins": r.odds.expected_spins,
+                  "expected_seconds": r.odds.expected_spins * timing.seconds_per_spin,
+                  "largest_stake": r.odds.largest_stake, "median_final_balance": r.odds.median_final_balance}
+                 for r in compared.rows],
+        "skipped": [{"label": c.label, "reason": why} for c, why in compared.skipped],
+        "house_edge": systems.house_edge_line(terms, compared.rows),
+    }
+
+
 @dataclass(frozen=True)
 class Route:
-    check: Callable[[Mapping[str, object], Catalog], Asked]
-    answer: Callable[[Asked, Timing, Progress], Any]  # a dict, or an iterator of them to stream
+    check: Callable[[Mapping[str, object], Catalog], Any]  # the checked request, or Refused
+    answer: Callable[[Any, Timing, Progress], Any]  # a dict, or an iterator of them to stream
     streamed: bool = False
 
 
 ROUTES = {
     "/api/game": Route(fields.game, game),
     "/api/grid": Route(fields.grid, grid, streamed=True),
+    "/api/comparison": Route(fields.comparison, comparison),
 }

@@ -65,4 +65,14 @@ def grid(fields: Mapping[str, object], catalog: Catalog) -> Asked:
                  checked.currency, checked.goals, checked.losses)
 
 
-__all__ = ["Asked", "Refused", "game", "grid"]
+def comparison(fields: Mapping[str, object], catalog: Catalog) -> check.Compared:
+    """The terms the systems are compared under; the stake limit is the named table's."""
+    return check.compared(catalog, base_unit=text(fields, "base_unit"), balance=text(fields, "balance"),
+                          goal=text(fields, "goal"), max_loss=text(fields, "max_loss"),
+                          bet=named(fields, "bet") or "even", wheel=named(fields, "wheel") or "single",
+                          when_short=named(fields, "when_short") or "stop",
+                          systems_named=named(fields, "systems"), casino=named(fields, "casino"),
+                          table_name=named(fields, "table"), currency_name=named(fields, "currency") or "USD")
+
+
+__all__ = ["Asked", "Refused", "comparison", "game", "grid"]

@@ -5,6 +5,9 @@
 const FIELDS = ["base_unit", "balance", "goal", "max_loss", "mode", "currency", "casino", "table"];
 // The grid varies the goal and the loss limit, so only the other fields ask it again.
 const GRID_FIELDS = FIELDS.filter((name) => name !== "goal" && name !== "max_loss");
+// The systems compared play every amount and place, on their own bet, wheel and rule.
+const OWN_COMPARISON_FIELDS = ["bet", "wheel", "when_short"];
+const COMPARISON_FIELDS = [...FIELDS.filter((name) => name !== "mode"), ...OWN_COMPARISON_FIELDS];
 const DEBOUNCE_MS = 250;
 const SVG = "http://www.w3.org/2000/svg";
 // An id for this page: the server stops an older solve of the same page and question.
@@ -57,8 +60,8 @@ function describe(setting) {
     const c = setting.currency;
     const parts = [`base unit ${axisMoney(setting.base_unit, c)}`, `balance ${axisMoney(setting.balance, c)}`];
     if ("goal" in setting) parts.push(`goal ${axisMoney(setting.goal, c)}`, `loss limit ${axisMoney(setting.max_loss, c)}`);
-    parts.push(`${setting.mode} mode`,
-        setting.table_max === null ? "no table limit" : `table limit ${axisMoney(setting.table_max, c)} a round`);
+    if ("mode" in setting) parts.push(`${setting.mode} mode`);
+    parts.push(setting.table_max === null ? "no table limit" : `table limit ${axisMoney(setting.table_max, c)} a round`);
     return parts.join(", ");
 }
 
@@ -109,10 +112,14 @@ class Asker {
 
 const gameAsker = new Asker("/api/game");
 const gridAsker = new Asker("/api/grid");
-window.addEventListener("pagehide", () => { gameAsker.cancel(); gridAsker.cancel(); });
+const comparisonAsker = new Asker("/api/comparison");
+window.addEventListener("pagehide", () => { gameAsker.cancel(); gridAsker.cancel(); comparisonAsker.cancel(); });
 
-function showRefusals(refusal) {
-    for (const name of [...FIELDS, "other"]) {
+// The game's answer speaks for the fields of the game (and the form's other refusals); the
+// comparison's for its own fields only, since it refuses amounts in the same words.
+function showRefusals(refusal, owned = FIELDS) {
+    const names = owned === FIELDS ? [...FIELDS, "other"] : owned;
+    for (const name of names) {
         const shown = refusal && (refusal.field === name || (name === "other" && !FIELDS.includes(refusal.field)));
         $(`${name}-error`).textContent = shown ? refusal.error : "";
         if (name !== "other") $(name).toggleAttribute("aria-invalid", Boolean(shown));
@@ -414,6 +421,73 @@ function showBest() {
         "Every cell loses money on average: the single zero gives the house its edge on every spin.";
 }
 
+// -- the systems compared ----------------------------------------------------------------------
+
+async function askComparison() {
+    const section = $("comparison");
+    const empty = emptyField(COMPARISON_FIELDS);
+    if (empty) {
+        comparisonAsker.cancel();
+        section.dataset.state = "refused";
+        $("comparison-status").textContent = "Enter every amount to compare the systems.";
+        return;
+    }
+    section.dataset.state = "pending";
+    const waiting = setTimeout(() => { $("comparison-status").textContent = "Solving every system…"; }, 300);
+    let answer;
+    try {
+        answer = await comparisonAsker.ask(fieldValues(COMPARISON_FIELDS));
+        if (answer === null) return;
+        const body = await answer.response.json();
+        if (!answer.current()) return;
+        if (answer.response.status === 400) {
+            showRefusals(body, OWN_COMPARISON_FIELDS);
+            section.dataset.state = "refused";
+            $("comparison-status").textContent = OWN_COMPARISON_FIELDS.includes(body.field)
+                ? "Change the field marked in red to compare the systems."
+                : `No comparison: ${body.error}.`;
+            return;
+        }
+        if (!answer.response.ok) return;
+        showRefusals(null, OWN_COMPARISON_FIELDS);
+        showComparison(body);
+    } catch (error) {
+        if (answer && !answer.current()) return;
+        section.dataset.state = "failed";
+        $("comparison-status").textContent = `The server did not answer (${error.message}).`;
+    } finally {
+        clearTimeout(waiting);
+    }
+}
+
+function showComparison(figures) {
+    const s = figures.setting, c = s.currency;
+    $("comparison-status").textContent = "";
+    $("comparison-setting").textContent = `${s.bet} bets on a ${s.wheel}-zero wheel; when the next stake ` +
+        `cannot be placed: ${s.when_short}. ${describe(s)}.`;
+    const body = $("comparison-table").tBodies[0];
+    body.replaceChildren();
+    for (const row of figures.rows) {
+        const tr = document.createElement("tr");
+        tr.dataset.system = row.label;
+        const cells = [row.label, percent(row.chance.goal), percent(row.chance.loss_limit),
+            percent(row.chance.table_limit), money(row.expected_result, c, true), money(row.expected_staked, c),
+            row.expected_spins.toFixed(1), duration(row.expected_seconds), money(row.largest_stake, c),
+            money(row.median_final_balance, c)];
+        cells.forEach((text, i) => {
+            const cell = document.createElement(i === 0 ? "th" : "td");
+            if (i === 0) cell.scope = "row";
+            cell.textContent = text;
+            if (i === 1) cell.dataset.value = row.chance.goal;
+            tr.appendChild(cell);
+        });
+        body.appendChild(tr);
+    }
+    $("comparison-skipped").textContent = figures.skipped.map((k) => `${k.label}: not compared (${k.reason}).`).join(" ");
+    $("comparison-edge").textContent = figures.house_edge;
+    $("comparison").dataset.state = "ready";
+}
+
 // -- typing ----------------------------------------------------------------------------------
 
 let timer = null;
@@ -421,7 +495,7 @@ let timer = null;
 function changed() {
     clearTimeout(timer);
     $("game").dataset.state = "pending";
-    timer = setTimeout(() => { askGame(); askGrid(); }, DEBOUNCE_MS);
+    timer = setTimeout(() => { askGame(); askGrid(); askComparison(); }, DEBOUNCE_MS);
 }
 
 let resizing = null;
@@ -437,3 +511,4 @@ $("setting").addEventListener("input", changed);
 $("setting").addEventListener("submit", (event) => event.preventDefault());
 askGame();
 askGrid();
+askComparison();

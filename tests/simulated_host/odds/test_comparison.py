@@ -46,7 +46,7 @@ def test_the_csv_reads_back_as_the_rows(compared):
 
 def test_the_table_ends_with_the_house_edges_proof(compared):
     result, _ = compared
-    lines = c.table_lines(TERMS, result)
+    lines = c.table_lines(TERMS, result, seconds_per_spin=25)
     assert len(lines) == 2 + len(result.rows) + 1
     assert lines[-1].startswith("House edge holds: for every system above, expected result = -1/37")
     assert lines[2].startswith(result.rows[0].choice.label)
@@ -103,5 +103,5 @@ def test_no_goal_within_a_risk_too_small():
 
 def test_the_chart_is_a_png(compared, tmp_path):
     result, _ = compared
-    path = c.chart(tmp_path / "charts" / "compare.png", TERMS, result.rows, currency="€")
+    path = c.chart(tmp_path / "charts" / "compare.png", TERMS, result.rows, currency="EUR")
     assert path.read_bytes()[:8] == b"\x89PNG\r\n\x1a\n"
