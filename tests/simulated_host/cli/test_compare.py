@@ -1,0 +1,81 @@
+"""compare, run as a user runs it: its rows are the engine's figures for the same game."""
+import json
+import re
+
+import pytest
+
+import drifting_lanterns_odds as engine
+from simhost.odds import comparison
+
+from .test_cli import simhost
+
+GAME = ["--base-unit", "2", "--balance", "100", "--goal", "20", "--max-loss", "60"]
+
+
+def row_of(out, label):
+    """The cells of one system's row of the printed table."""
+    line = next(line for line in out.splitlines() if line.startswith(label + "  ") or line.startswith(label + " "))
+    return re.split(r"\s{2,}", line[len(label):].strip())
+
+
+@pytest.fixture(scope="module")
+def ran(tmp_path_factory):
+    folder = tmp_path_factory.mktemp("compare")
+    config = folder / "pace.json"
+    config.write_text(json.dumps({"timing": {"bet_seconds": 20, "spin_seconds": 10}}))
+    done = simhost("compare", *GAME, "--bet", "dozen", "--table-max", "40", "--currency", "EUR",
+                   "--config", str(config), "--csv", "rows.csv", "--data", "data", cwd=folder)
+    assert (done.returncode, done.stderr) == (0, ""), done.stderr
+    return folder, done.stdout
+
+
+@pytest.mark.parametrize("name, mode", [("martingale", "Normal"), ("fibonacci", "Normal"),
+                                        ("drifting-lanterns", "Conservative")])
+def test_each_row_is_the_engines_figures_at_the_tables_pace(ran, name, mode):
+    _, out = ran
+    label = comparison.Choice(name, mode).label
+    o = engine.strategy_odds(name, 2, 100, 20, 60, bet="dozen", table_max=40, mode=mode)
+    cells = row_of(out, label)
+    spins_seconds = round(o.expected_spins * 30)
+    assert cells[0] == f"{o.chance * 100:.2f}%" and cells[1] == f"{o.loss_limit_chance * 100:.2f}%"
+    assert cells[3] == f"{o.expected_final_balance - 100:+,.2f} EUR"
+    assert cells[4] == f"{o.expected_staked:,.2f} EUR" and cells[5] == f"{o.expected_spins:,.1f}"
+    assert cells[6].startswith(f"{spins_seconds // 3600} h" if spins_seconds >= 3600 else f"{spins_seconds // 60} min")
+    assert cells[7].endswith(" EUR") and float(cells[7].split()[0].replace(",", "")) == o.largest_stake
+
+
+def test_rows_are_sorted_by_chance_with_the_proof_chart_and_csv(ran):
+    folder, out = ran
+    lines = out.splitlines()
+    assert lines[0].startswith("Base unit 2 EUR, balance 100 EUR, goal 20 EUR, loss limit 60 EUR, dozen bets, "
+                               "single-zero wheel, table limit 40 EUR a round")
+    body = [line for line in lines[2:] if "%" in line and not line.startswith("House edge")]
+    chances = [float(re.search(r"\s(\d+\.\d\d)%", line).group(1)) for line in body]
+    assert len(body) == 11 and chances == sorted(chances, reverse=True)
+    assert any(line.startswith("House edge holds: for every system above, expected result = -1/37") for line in lines)
+    rows = comparison.read_csv((folder / "rows.csv").open(encoding="utf-8"))
+    assert len(rows) == 11 and [r["chance_goal"] for r in rows] == sorted((r["chance_goal"] for r in rows), reverse=True)
+    flat = next(r for r in rows if r["system"] == "flat")
+    o = engine.strategy_odds("flat", 2, 100, 20, 60, bet="dozen", table_max=40)
+    assert (flat["chance_goal"], flat["expected_staked"]) == (o.chance, o.expected_staked)
+    assert flat["expected_hours"] == o.expected_spins * 30 / 3600
+    chart = re.search(r"Chart: +(\S+)", out).group(1)
+    assert (folder / chart).read_bytes()[:4] == b"\x89PNG" and "/charts/compare-" in chart
+
+
+def test_risk_answers_the_largest_goal_within_it(tmp_path):
+    done = simhost("compare", "--risk", "20", "--base-unit", "1", "--balance", "100", "--max-loss", "100",
+                   "--systems", "martingale", "--data", "data", cwd=tmp_path)
+    assert done.returncode == 0, done.stderr
+    found = re.search(r"martingale: goal (\d+) USD, chance of the goal", done.stdout)
+    units = int(found.group(1))
+    assert engine.strategy_odds("martingale", 1, 100, units, 100).loss_limit_chance <= 0.2
+    assert engine.strategy_odds("martingale", 1, 100, units + 1, 100).loss_limit_chance > 0.2
+
+
+def test_a_system_that_cannot_play_the_terms_is_named_with_its_reason(tmp_path):
+    done = simhost("compare", "--wheel", "double", "--systems", "flat,drifting-lanterns:Normal", "--data", "d",
+                   cwd=tmp_path)
+    assert done.returncode == 0, done.stderr
+    assert "drifting-lanterns (Normal): skipped (drifting-lanterns plays as the plug-in does" in done.stdout
+    assert "expected result = -1/19" in done.stdout
