@@ -21,7 +21,7 @@ DESCRIPTION = ("Computes, exactly, each betting system's chance of reaching the 
                "its expected result, total staked, spins and their time, its largest stake and median final "
                "balance, at the same base unit, balance, goal and loss limit; one row per system, sorted by "
                "the chance of the goal, and a chart. With --risk P, the largest goal each system reaches "
-               "with at most a P%% chance of ending at the loss limit.")
+               "with at most a P% chance of ending at the loss limit.")
 
 
 @dataclass(frozen=True)
