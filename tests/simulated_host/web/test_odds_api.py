@@ -10,6 +10,7 @@ import threading
 import drifting_lanterns_odds
 import pytest
 
+from simhost.odds import comparison
 from simhost.web import api, frontend
 from simhost.web.cancel import Cancelled
 
@@ -113,7 +114,41 @@ def test_grid_cells_the_engine_refuses_say_why_and_the_others_are_solved(served,
         assert ("chance" in cell) == (goals[cell["cell"][0]] < 30)
 
 
+@pytest.mark.parametrize("fields, terms", [
+    (GAME, {}),
+    ({**GAME, "bet": "six-line", "wheel": "double", "when_short": "cap", "casino": "SimCasino",
+      "table": "Roulette 1", "currency": "EUR"}, {"bet": "six-line", "wheel": "double", "when_short": "cap",
+                                                 "table_max": 5000}),
+])
+def test_the_comparisons_figures_are_the_engines(served, fields, terms):
+    status, answer = ask(served, "/api/comparison", fields)
+    assert status == 200
+    shown = {row["label"]: row for row in answer["rows"]}
+    chances = [row["chance"]["goal"] for row in answer["rows"]]
+    assert chances == sorted(chances, reverse=True)
+    for choice in comparison.ALL:
+        if choice.label not in shown:  # Drifting Lanterns plays only its own wheel and rule
+            assert terms.get("wheel") == "double" and choice.name == comparison.LANTERNS
+            assert choice.label in {k["label"] for k in answer["skipped"]}
+            continue
+        odds = drifting_lanterns_odds.strategy_odds(choice.name, 1, 100, 10, 50, mode=choice.mode, **terms)
+        row = shown[choice.label]
+        assert row["chance"] == {"goal": odds.chance, "loss_limit": odds.loss_limit_chance,
+                                 "table_limit": odds.table_limit_chance}
+        assert (row["expected_staked"], row["largest_stake"], row["median_final_balance"]) == \
+            (odds.expected_staked, odds.largest_stake, odds.median_final_balance)
+        assert row["expected_seconds"] == pytest.approx(25 * odds.expected_spins)
+    assert answer["setting"]["currency"] == fields.get("currency", "USD")
+    assert answer["house_edge"].startswith("House edge holds")
+
+
 @pytest.mark.parametrize("route, changed, field, words", [
+    ("/api/comparison", {"bet": "red"}, "bet", "the bet must be one of even, dozen, six-line, straight, not 'red'"),
+    ("/api/comparison", {"wheel": "triple"}, "wheel", "the wheel must be one of single, double"),
+    ("/api/comparison", {"when_short": "wait"}, "when_short", "the when_short must be one of stop, cap, restart"),
+    ("/api/comparison", {"systems": "flat,labouchere"}, "systems", "unknown system 'labouchere'"),
+    ("/api/comparison", {"goal": "10.125"}, "goal", "the goal 10.125 is not a whole number of cents"),
+    ("/api/comparison", {"casino": "Nowhere", "table": "Roulette 1"}, "casino", "knows no table 'Roulette 1'"),
     ("/api/game", {"base_unit": "1.005"}, "base_unit", "the base unit 1.005 is not a whole number of cents"),
     ("/api/game", {"goal": "10.125"}, "goal", "the goal 10.125 is not a whole number of cents"),
     ("/api/game", {"balance": "lots"}, "balance", "the balance must be a number, not 'lots'"),
@@ -150,12 +185,13 @@ def test_a_question_that_is_no_json_object_is_refused(served, body):
     assert response.status == 400 and json.loads(response.read())["field"] is None
 
 
-@pytest.mark.parametrize("method, path", [("POST", "/api/game"), ("POST", "/api/grid"), ("GET", "/odds/"),
-                                          ("GET", "/odds/odds.js")])
+@pytest.mark.parametrize("method, path", [("POST", "/api/game"), ("POST", "/api/grid"), ("POST", "/api/comparison"),
+                                          ("GET", "/odds/"), ("GET", "/odds/odds.js")])
 @pytest.mark.parametrize("foreign", ["origin", "host"])
 def test_other_sites_get_nothing_from_any_route(served, monkeypatch, method, path, foreign):
     asked = []
     monkeypatch.setattr(api, "game_odds", lambda *a: asked.append(a))
+    monkeypatch.setattr(comparison, "solve_strategy", lambda *a, **k: asked.append(a))
     own = f"127.0.0.1:{served.server_address[1]}"
     headers = ([("Host", own), ("Origin", "http://evil.example")] if foreign == "origin"
                else [("Host", "evil.example"), ("Origin", "http://evil.example")])
@@ -192,6 +228,16 @@ class HeldSolver:
     def __call__(self, setting, progress):
         if setting.base_unit != SLOW:
             return self.real(setting, progress)
+        self.hold(progress)
+        return self.real(setting, progress)
+
+    def strategy(self, name, base_unit, *args, progress=None, **options):
+        """The same for a betting system's game, as the comparison asks it."""
+        if base_unit == SLOW:
+            self.hold(progress)
+        return self.real_strategy(name, base_unit, *args, progress=progress, **options)
+
+    def hold(self, progress):
         self.entered.set()
         try:
             while not self.release.wait(0.01):
@@ -199,13 +245,14 @@ class HeldSolver:
         except Cancelled:
             self.stopped.set()
             raise
-        return self.real(setting, progress)
 
 
 @pytest.fixture
 def held(monkeypatch):
     solver = HeldSolver()
+    solver.real_strategy = comparison.solve_strategy
     monkeypatch.setattr(api, "game_odds", solver)
+    monkeypatch.setattr(comparison, "solve_strategy", solver.strategy)
     yield solver
     solver.release.set()
 
@@ -231,7 +278,7 @@ def test_a_slow_solve_does_not_hold_up_a_quick_one(served, held, route):
     assert answers[0][0] == 200
 
 
-@pytest.mark.parametrize("route", ["/api/game", "/api/grid"])
+@pytest.mark.parametrize("route", ["/api/game", "/api/grid", "/api/comparison"])
 def test_a_newer_request_of_the_same_page_supersedes_the_older(served, held, route):
     older, answers = in_background(lambda: ask(served, route, SLOW_GAME))
     assert held.entered.wait(60)
@@ -240,7 +287,7 @@ def test_a_newer_request_of_the_same_page_supersedes_the_older(served, held, rou
     assert held.stopped.wait(60)
     older.join(60)
     status, answer = answers[0]
-    if route == "/api/game":
+    if route != "/api/grid":
         assert status == 409 and "newer request" in answer["error"]
     else:  # the stream had begun: it ends with the reason instead of "done"
         assert status == 200 and "newer request" in answer[-1]["cancelled"]
@@ -268,7 +315,7 @@ def raw_question(server, route, fields):
     return connection
 
 
-@pytest.mark.parametrize("route", ["/api/game", "/api/grid"])
+@pytest.mark.parametrize("route", ["/api/game", "/api/grid", "/api/comparison"])
 def test_a_solve_stops_when_its_page_goes_away(served, held, route):
     connection = raw_question(served, route, SLOW_GAME)
     assert held.entered.wait(60)
