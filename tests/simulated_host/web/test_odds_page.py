@@ -42,7 +42,7 @@ def server(tmp_path):
 def answered(message):
     """Chromium logs every answer of status 400 or more; a refusal (400) and a superseded
     question (409) are answers the page expects."""
-    return (message.location.get("url", "").split("/")[-1] in ("game", "grid")
+    return (message.location.get("url", "").split("/")[-1] in ("game", "grid", "comparison")
             and any(f"status of {status}" in message.text for status in (400, 409)))
 
 
@@ -187,8 +187,33 @@ def test_closing_the_page_stops_its_long_solve(browser, server):
     assert wait_for_cancelled(server, "/api/game")
 
 
+def test_the_comparison_shows_the_engines_chance_for_each_system(page):
+    page.select_option("#bet", "dozen")
+    page.select_option("#wheel", "double")
+    type_into(page, "goal", "20")
+    page.wait_for_function(
+        """() => document.getElementById("comparison").dataset.state === "ready"
+                 && document.getElementById("comparison-setting").textContent.startsWith("dozen bets on a double")
+                 && document.getElementById("comparison-setting").textContent.includes("goal $20")""",
+        timeout=WAIT_MS)
+    row = page.locator('#comparison-table tr[data-system="martingale"]')
+    odds = drifting_lanterns_odds.strategy_odds("martingale", 1, 100, 20, 50, bet="dozen", wheel="double")
+    assert float(row.locator("td").first.get_attribute("data-value")) == odds.chance
+    assert row.locator("td").first.inner_text() == f"{odds.chance * 100:.2f}%"
+    assert row.locator("td").nth(4).inner_text() == f"${odds.expected_staked:,.2f}"
+    chances = page.eval_on_selector_all("#comparison-table tbody td[data-value]", "cs => cs.map(c => Number(c.dataset.value))")
+    assert len(chances) == 9 and chances == sorted(chances, reverse=True)
+    # Drifting Lanterns plays only the single-zero wheel: named, with the engine's reason.
+    assert "drifting-lanterns (Normal): not compared (" in page.inner_text("#comparison-skipped")
+    assert "-1/19" in page.inner_text("#comparison-edge")
+    # The single-zero wheel chosen again brings it in.
+    page.select_option("#wheel", "single")
+    page.wait_for_selector('#comparison-table tr[data-system="drifting-lanterns (Conservative)"]', timeout=WAIT_MS)
+
+
 def test_the_heatmap_fills_and_the_page_reads_as_a_player_needs(page):
     page.wait_for_selector("#grid[data-state=ready]", timeout=WAIT_MS)
+    page.wait_for_selector("#comparison[data-state=ready]", timeout=WAIT_MS)
     cells = page.eval_on_selector_all("#heat-cells g[data-chance]", "cs => cs.map(c => Number(c.dataset.chance))")
     assert len(cells) == 100 and all(0 < c < 1 for c in cells)
     goal = drifting_lanterns_odds.game_odds(1, 100, 5, 10, mode="Conservative").chance
@@ -205,10 +230,11 @@ def test_the_heatmap_fills_and_the_page_reads_as_a_player_needs(page):
 def test_keyboard_alone_reaches_every_field_in_order_with_visible_focus(page):
     page.focus("#base_unit")
     order = ["base_unit"]
-    for _ in range(7):
+    for _ in range(10):
         page.keyboard.press("Tab")
         order.append(page.evaluate("document.activeElement.id"))
-    assert order == ["base_unit", "balance", "goal", "max_loss", "mode", "currency", "casino", "table"]
+    assert order == ["base_unit", "balance", "goal", "max_loss", "mode", "currency", "casino", "table",
+                     "bet", "wheel", "when_short"]
     outline = page.evaluate("getComputedStyle(document.activeElement).outlineStyle")
     assert outline != "none"
     # Typing with the keyboard alone changes the figures.
@@ -222,9 +248,10 @@ def test_a_narrow_window_reads_top_to_bottom(browser, server):
     narrow = browser.new_page(viewport={"width": 380, "height": 800})
     narrow.goto(f"http://127.0.0.1:{server.server_address[1]}/odds/")
     narrow.wait_for_selector("#grid[data-state=ready]", timeout=WAIT_MS)
+    narrow.wait_for_selector("#comparison[data-state=ready]", timeout=WAIT_MS)
     tops = [narrow.eval_on_selector(s, "e => [e.getBoundingClientRect().top, e.getBoundingClientRect().bottom]")
-            for s in ("#setting", "#game", "#grid")]
-    assert tops[0][1] <= tops[1][0] and tops[1][1] <= tops[2][0]
+            for s in ("#setting", "#game", "#comparison", "#grid")]
+    assert all(above[1] <= below[0] for above, below in zip(tops, tops[1:]))
     assert narrow.evaluate("document.documentElement.scrollWidth <= window.innerWidth")
     narrow.close()
 
