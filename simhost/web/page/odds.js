@@ -463,8 +463,10 @@ async function askComparison() {
 function showComparison(figures) {
     const s = figures.setting, c = s.currency;
     $("comparison-status").textContent = "";
-    $("comparison-setting").textContent = `${s.bet} bets on a ${s.wheel}-zero wheel; when the next stake ` +
-        `cannot be placed: ${s.when_short}. ${describe(s)}.`;
+    const described = describe(s);
+    $("comparison-setting").textContent = `Figures for ${described}; ${s.bet} bets on a ${s.wheel}-zero wheel; ` +
+        `when the next stake cannot be placed: ${s.when_short}.`;
+    $("comparison-table").classList.toggle("no-limit", s.table_max === null);
     const body = $("comparison-table").tBodies[0];
     body.replaceChildren();
     for (const row of figures.rows) {
@@ -479,6 +481,7 @@ function showComparison(figures) {
             if (i === 0) cell.scope = "row";
             cell.textContent = text;
             if (i === 1) cell.dataset.value = row.chance.goal;
+            if (i === 3) cell.className = "limit";
             tr.appendChild(cell);
         });
         body.appendChild(tr);

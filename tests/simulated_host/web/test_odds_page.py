@@ -193,7 +193,7 @@ def test_the_comparison_shows_the_engines_chance_for_each_system(page):
     type_into(page, "goal", "20")
     page.wait_for_function(
         """() => document.getElementById("comparison").dataset.state === "ready"
-                 && document.getElementById("comparison-setting").textContent.startsWith("dozen bets on a double")
+                 && document.getElementById("comparison-setting").textContent.includes("dozen bets on a double")
                  && document.getElementById("comparison-setting").textContent.includes("goal $20")""",
         timeout=WAIT_MS)
     row = page.locator('#comparison-table tr[data-system="martingale"]')
