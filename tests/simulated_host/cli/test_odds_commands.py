@@ -290,3 +290,14 @@ def test_demo_shows_the_exact_odds_and_plays_the_exact_best_for_its_mode(tmp_pat
             f"mode Conservative") in done.stdout
     charts = re.findall(r"^Chart: +(.+)$", done.stdout, re.M)
     assert len(charts) == 2 and all(png_size(tmp_path / c) for c in charts)
+
+
+def test_ctrl_c_stops_explore_solving_side_by_side(tmp_path):
+    # Cells of millions of states each, two solving at once when Ctrl-C comes.
+    args = ["explore", "--base-unit", "0.01", "--balance", "200", "--goal-min", "50", "--goal-max", "100",
+            "--goal-points", "2", "--loss-min", "50", "--loss-max", "100", "--loss-points", "2",
+            "--data", "data"]
+    status, shown, errors = on_terminal(args, tmp_path, interrupt_on="4 games, Conservative")
+    assert status == 130, errors
+    assert errors.strip().endswith("interrupted") and "Traceback" not in errors
+    assert "Highest chances" not in shown
