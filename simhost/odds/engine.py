@@ -132,7 +132,8 @@ def odds_at(solved: Any, balance: Money, cycle_start: Money, step: int) -> Any:
     """The figures from one position (balance, cycle start, step) of a game `positions`
     solved: a few milliseconds. A position the game cannot be in raises BadSetting."""
     try:
-        return solved.odds_from(balance, cycle_start, step)
+        # The engine takes amounts as ints or floats; whole cents pass through a float exactly.
+        return solved.odds_from(float(balance), float(cycle_start), int(step))
     except ValueError as e:
         raise BadSetting(str(e)) from None
 
