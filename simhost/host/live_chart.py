@@ -155,6 +155,15 @@ class LiveGraph:
         chances.tick_params(axis="y", colors="tab:orange")
 
     def draw(self) -> Path:
+        figure = self.figure()
+        self.charts.mkdir(parents=True, exist_ok=True)
+        stamp = _datetime.datetime.now().strftime("%Y%m%d-%H%M%S-%f")
+        path = self.charts / f"balance-{stamp}.png"
+        figure.savefig(path)
+        return path
+
+    def figure(self) -> Any:
+        """The chart as a matplotlib Figure on the Agg renderer."""
         from matplotlib.backends.backend_agg import FigureCanvasAgg
         from matplotlib.figure import Figure
 
@@ -200,8 +209,4 @@ class LiveGraph:
             handles, labels = handles + h, labels + l
         axes.legend(handles, labels, loc="best", fontsize=8)
         figure.tight_layout()
-        self.charts.mkdir(parents=True, exist_ok=True)
-        stamp = _datetime.datetime.now().strftime("%Y%m%d-%H%M%S-%f")
-        path = self.charts / f"balance-{stamp}.png"
-        figure.savefig(path)
-        return path
+        return figure
