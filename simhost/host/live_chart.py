@@ -203,7 +203,8 @@ class LiveGraph:
         axes.set_xlabel("spin")
         axes.set_ylabel(f"balance ({self.currency})" if self.currency else "balance")
         axes.grid(True, alpha=0.3)
-        handles, labels = [], []
+        handles: list[Any] = []
+        labels: list[str] = []
         for a in figure.axes:
             h, l = a.get_legend_handles_labels()
             handles, labels = handles + h, labels + l

@@ -10,6 +10,7 @@ import os
 import threading
 from concurrent.futures import FIRST_COMPLETED, ThreadPoolExecutor, wait
 from dataclasses import dataclass, replace
+from decimal import Decimal
 from types import ModuleType
 from typing import Any, Callable, Sequence
 
@@ -128,7 +129,7 @@ def positions(setting: Setting, progress: Progress | None = None) -> Any:
         raise _refusal(e) from None
 
 
-def odds_at(solved: Any, balance: Money, cycle_start: Money, step: int) -> Any:
+def odds_at(solved: Any, balance: Money | Decimal, cycle_start: Money | Decimal, step: int) -> Any:
     """The figures from one position (balance, cycle start, step) of a game `positions`
     solved: a few milliseconds. A position the game cannot be in raises BadSetting."""
     try:
