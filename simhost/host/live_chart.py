@@ -4,7 +4,8 @@
 stake of the coming spin; `keep_alive` shows the newest point on one terminal line (only
 when the output is a terminal, so logs and pipes stay clean); `run` draws the balance per
 spin with matplotlib's Agg renderer into the chart folder and returns when the file is
-written.
+written. When the host gives it `goal_chance`, the status line ends with the chance of
+reaching the goal from the newest point and the chart draws that chance on a second axis.
 
 While a game runs, the plug-in prints lines of its own. Written through a
 `StatusTerminal`, they scroll above the status line instead of running into it.
