@@ -11,6 +11,7 @@ class LiveGraph(live_chart.LiveGraph):
         self._host = current()
         super().__init__(title, strategy, icon, initial_balance,
                          charts=self._host.charts_dir, out=self._host.stream)
+        self.goal_chance = self._host.goal_chance
         self._host.graphs.append(self)
 
     def run(self):

@@ -4,7 +4,8 @@
 stake of the coming spin; `keep_alive` shows the newest point on one terminal line (only
 when the output is a terminal, so logs and pipes stay clean); `run` draws the balance per
 spin with matplotlib's Agg renderer into the chart folder and returns when the file is
-written.
+written. When the host gives it `goal_chance`, the status line ends with the chance of
+reaching the goal from the newest point and the chart draws that chance on a second axis.
 
 While a game runs, the plug-in prints lines of its own. Written through a
 `StatusTerminal`, they scroll above the status line instead of running into it.
@@ -14,7 +15,7 @@ from __future__ import annotations
 import datetime as _datetime
 from pathlib import Path
 import sys
-from typing import Any, TextIO
+from typing import Any, Callable, TextIO
 
 from ..table import GameTerms, exact, figures, show
 
@@ -97,6 +98,10 @@ class LiveGraph:
         self.end_label: str | None = None
         self.currency = ""  # of the table, when the host knows it
         self.subtitle = ""  # the game's terms and outcome, when the host knows them
+        # The chance of reaching the goal before each spin, told by whoever knows the exact
+        # odds (given the balances so far, one per balance; None where unknown).
+        self.goal_chance: Callable[[list[Any]], list[float | None]] | None = None
+        self.chances: list[float | None] = []
 
     @property
     def out(self) -> TextIO:
@@ -108,12 +113,17 @@ class LiveGraph:
         self.balances = list(balances)  # type: ignore[call-overload]
         self.stake = stake
         self.updates += 1
+        if self.goal_chance is not None:
+            self.chances = list(self.goal_chance(self.balances))
 
     def status(self) -> str:
         spin = self.spins[-1] if self.spins else 0
         balance = self.balances[-1] if self.balances else self.initial_balance
-        return (f"{self.title} | {self.strategy} | spin {spin} | balance {show(balance)} "
+        line = (f"{self.title} | {self.strategy} | spin {spin} | balance {show(balance)} "
                 f"| stake {show(self.stake)}")
+        chance = self.chances[-1] if self.chances else None
+        return line if chance is None else f"{line} | chance of the goal {figures.chance(chance)}"
+
 
     def keep_alive(self) -> None:
         out = self.out
@@ -133,7 +143,28 @@ class LiveGraph:
             out.flush()
         self.chart = self.draw()
 
+    def _draw_chances(self, axes: Any) -> None:
+        """The chance of reaching the goal before each spin, on a second axis of 0 to 100%."""
+        points = [(s, 100 * c) for s, c in zip(self.spins, self.chances) if c is not None]
+        if not points:
+            return
+        chances = axes.twinx()
+        chances.plot([p[0] for p in points], [p[1] for p in points], drawstyle="steps-post",
+                     linewidth=1.2, color="tab:orange", alpha=0.85, label="chance of reaching the goal")
+        chances.set_ylim(0, 100)
+        chances.set_ylabel("chance of reaching the goal (%)", color="tab:orange")
+        chances.tick_params(axis="y", colors="tab:orange")
+
     def draw(self) -> Path:
+        figure = self.figure()
+        self.charts.mkdir(parents=True, exist_ok=True)
+        stamp = _datetime.datetime.now().strftime("%Y%m%d-%H%M%S-%f")
+        path = self.charts / f"balance-{stamp}.png"
+        figure.savefig(path)
+        return path
+
+    def figure(self) -> Any:
+        """The chart as a matplotlib Figure on the Agg renderer."""
         from matplotlib.backends.backend_agg import FigureCanvasAgg
         from matplotlib.figure import Figure
 
@@ -166,16 +197,18 @@ class LiveGraph:
                           xytext=(-10, -16 if highest else 10), ha="right", fontsize=9,
                           bbox={"boxstyle": "round,pad=0.2", "facecolor": "white", "alpha": 0.8,
                                 "edgecolor": "none"})
+        self._draw_chances(axes)
         axes.margins(y=0.12)
         axes.set_title(f"{self.title}: {self.strategy}" + (f"\n{self.subtitle}" if self.subtitle else ""),
                        fontsize=10)
         axes.set_xlabel("spin")
         axes.set_ylabel(f"balance ({self.currency})" if self.currency else "balance")
         axes.grid(True, alpha=0.3)
-        axes.legend(loc="best", fontsize=8)
+        handles: list[Any] = []
+        labels: list[str] = []
+        for a in figure.axes:
+            h, l = a.get_legend_handles_labels()
+            handles, labels = handles + h, labels + l
+        axes.legend(handles, labels, loc="best", fontsize=8)
         figure.tight_layout()
-        self.charts.mkdir(parents=True, exist_ok=True)
-        stamp = _datetime.datetime.now().strftime("%Y%m%d-%H%M%S-%f")
-        path = self.charts / f"balance-{stamp}.png"
-        figure.savefig(path)
-        return path
+        return figure

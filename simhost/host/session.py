@@ -23,7 +23,7 @@ import sys
 from dataclasses import dataclass
 from pathlib import Path
 from types import ModuleType
-from typing import Any, Iterator, TextIO
+from typing import Any, Callable, Iterator, TextIO
 
 from ..table import (Catalog, Clock, Ending, GameTerms, LedgerCheck, Table, Wheel, best_combination,
                      check_ledger, explain, figures, show)
@@ -132,6 +132,9 @@ class Host:
         self._lists: list[list[Any]] = []  # lists saved since the last game row
         self._tables_opened = 0
         self.plugin: ModuleType | None = None  # the plug-in attached to this host, if any
+        # Given to each live window: the chance of reaching the goal before each spin, from
+        # the balances so far (see LiveGraph.goal_chance); None: not shown.
+        self.goal_chance: Callable[[list[Any]], list[float | None]] | None = None
 
     @property
     def out(self) -> TextIO:

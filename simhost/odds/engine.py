@@ -6,7 +6,11 @@ asks about, sizes a game's chain before solving it, and turns the engine's refus
 """
 from __future__ import annotations
 
+import os
+import threading
+from concurrent.futures import FIRST_COMPLETED, ThreadPoolExecutor, wait
 from dataclasses import dataclass, replace
+from decimal import Decimal
 from types import ModuleType
 from typing import Any, Callable, Sequence
 
@@ -134,15 +138,89 @@ def solve_strategy(name: str, base_unit: Money, balance: Money, goal: Money, max
         raise _refusal(e) from None
 
 
+def positions(setting: Setting, progress: Progress | None = None) -> Any:
+    """The game solved once for every position, to be asked with `odds_at` after each spin.
+    Its size is checked first (BadSetting when too large); Ctrl-C stops it."""
+    check_size(setting)
+    odds = engine()
+    args, options = setting.arguments()
+    try:
+        return odds.game_positions(*args, **options, max_states=MAX_STATES, progress=progress)
+    except ValueError as e:
+        raise _refusal(e) from None
+
+
+def odds_at(solved: Any, balance: Money | Decimal, cycle_start: Money | Decimal, step: int) -> Any:
+    """The figures from one position (balance, cycle start, step) of a game `positions`
+    solved: a few milliseconds. A position the game cannot be in raises BadSetting."""
+    try:
+        # The engine takes amounts as ints or floats; whole cents pass through a float exactly.
+        return solved.odds_from(float(balance), float(cycle_start), int(step))
+    except ValueError as e:
+        raise BadSetting(str(e)) from None
+
+
+class _Stopped(Exception):
+    """Raised inside a worker's solve to end it when the pool stops."""
+
+
+def workers(cells: int) -> int:
+    """Threads for `cells` solves: one per core (at least 2, the solves release the
+    interpreter's lock), never more than the cells."""
+    return max(1, min(cells, max(2, os.cpu_count() or 1)))
+
+
 def solve_all(settings: Sequence[Setting], progress: Progress | None = None) -> list[Any]:
-    """Figures for many settings; `progress(done, total)` counts the settings solved."""
-    results = []
-    for done, setting in enumerate(settings):
-        if progress is not None:
-            progress(done, len(settings))
-        results.append(solve(setting))
+    """Figures for many settings, in their order, solved side by side on the cores;
+    `progress(done, total)` counts the settings solved. A refused setting raises its
+    BadSetting (the first in order among those refused) and Ctrl-C raises KeyboardInterrupt,
+    both once the solves under way have stopped."""
+    total = len(settings)
     if progress is not None:
-        progress(len(settings), len(settings))
+        progress(0, total)
+    stop = threading.Event()
+
+    def stop_check(done: int, all_: int) -> None:
+        # Only the main thread sees Ctrl-C: the workers learn of it here, at the engine's ticks.
+        if stop.is_set():
+            raise _Stopped
+
+    def one(setting: Setting) -> Any:
+        if stop.is_set():
+            raise _Stopped
+        return solve(setting, stop_check)
+
+    results: list[Any] = [None] * total
+    with ThreadPoolExecutor(max_workers=workers(total)) as pool:
+        futures = {pool.submit(one, s): i for i, s in enumerate(settings)}
+        pending = set(futures)
+        refused: dict[int, BadSetting] = {}
+        solved = 0
+        try:
+            while pending:
+                # A timeout, so that Ctrl-C reaches this thread between waits.
+                finished, pending = wait(pending, timeout=0.1, return_when=FIRST_COMPLETED)
+                for future in finished:
+                    i = futures[future]
+                    try:
+                        results[i] = future.result()
+                    except BadSetting as e:
+                        refused[i] = e
+                        stop.set()
+                        continue
+                    except _Stopped:
+                        continue
+                    solved += 1
+                    if progress is not None:
+                        progress(solved, total)
+        except BaseException:
+            stop.set()
+            raise
+        finally:
+            for future in pending:
+                future.cancel()
+    if refused:
+        raise refused[min(refused)]
     return results
 
 

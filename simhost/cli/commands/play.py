@@ -10,10 +10,12 @@ from pathlib import Path
 from typing import Any, Callable, TextIO, cast
 
 from ...host import PluginLines, StatusTerminal, attach
+from ...odds import BadSetting, GoalChance, Setting, positions
 from ...table import MODES, OPTIONS, STRATEGY, GameTerms, Money, Table
 from ... import check
 from ..arguments import Build, address, amounts, base_unit_option, host_setting, place, speed
 from ..printing import Console, amounts_text, clock_text
+from ..progress import Bar, bar_delay
 from ..requests import Amounts, HostSetting, Place
 from ..session import Session, UserError, environment, form_path, host_writes_to, observed, open_session
 
@@ -106,6 +108,38 @@ def form_watch(table: Table, console: Console, saved: Path) -> Callable[[Callabl
     return wrap
 
 
+def goal_chance(session: Session, game: check.Game, mode: str) -> GoalChance | None:
+    """The game solved for every position, to show the chance of reaching the goal after each
+    spin; None, said once, when it is too large to solve."""
+    setting = Setting(game.base_unit or 0, game.balance, game.goal, game.max_loss, mode, game.stake_limit)
+    bar = Bar(session.console.out, f"solving the {mode} game for every position", delay=bar_delay())
+    try:
+        solved = positions(setting, progress=bar)
+    except BadSetting as e:
+        session.console.line(f"The chance of reaching the goal is not shown during this game: {e}")
+        return None
+    finally:
+        bar.close()
+    return GoalChance(session.plugin, setting, solved)
+
+
+class FormGoalChance:
+    """The chance of reaching the goal for a game whose mode comes from the saved form: the
+    game is solved at its first spin, once the form has given the table its mode."""
+
+    def __init__(self, session: Session, game: check.Game, table: Table) -> None:
+        self.session, self.game, self.table = session, game, table
+        self.chance: GoalChance | None = None
+        self.tried = False
+
+    def __call__(self, balances: list[Any]) -> list[float | None]:
+        if not self.tried:
+            self.tried = True
+            mode = self.table.terms.mode if self.table.terms is not None else None
+            self.chance = goal_chance(self.session, self.game, mode) if mode else None
+        return self.chance(balances) if self.chance is not None else [None] * len(balances)
+
+
 def playing_text(request: Request, game: check.Game) -> str:
     choice = ("option and mode from the saved form" if request.form
               else f"option {request.option}, mode {request.mode}")
@@ -129,6 +163,9 @@ def play(session: Session, request: Request, game: check.Game) -> bool:
             saved.touch()
             console.waiting_for_form(saved)
     console.line(playing_text(request, game))
+    if request.live:
+        host.goal_chance = (FormGoalChance(session, game, table) if request.form
+                            else goal_chance(session, game, request.mode))
     started = time.monotonic()
     # The host's own lines (and the live status line) go to the terminal; what the plug-in
     # prints is kept for the game's log, and shown labelled when asked.
@@ -146,6 +183,7 @@ def play(session: Session, request: Request, game: check.Game) -> bool:
     except json.JSONDecodeError as e:
         raise UserError(f"the saved form {saved} cannot be read as JSON ({e})") from None
     finally:
+        host.goal_chance = None
         plugin_lines.finish()
     if not host.games:
         raise UserError("the game ended without saving its record")

@@ -1,4 +1,5 @@
 """The exact odds on the command line: odds, explore, and what optimal and the tour add."""
+import io
 import json
 import os
 import pty
@@ -291,3 +292,41 @@ def test_demo_shows_the_exact_odds_and_plays_the_exact_best_for_its_mode(tmp_pat
             f"mode Conservative") in done.stdout
     charts = re.findall(r"^Chart: +(.+)$", done.stdout, re.M)
     assert len(charts) == 2 and all(png_size(tmp_path / c) for c in charts)
+
+
+def test_ctrl_c_stops_explore_solving_side_by_side(tmp_path):
+    # Cells of millions of states each, two solving at once when Ctrl-C comes.
+    args = ["explore", "--base-unit", "0.01", "--balance", "200", "--goal-min", "50", "--goal-max", "100",
+            "--goal-points", "2", "--loss-min", "50", "--loss-max", "100", "--loss-points", "2",
+            "--data", "data"]
+    status, shown, errors = on_terminal(args, tmp_path, interrupt_on="4 games, Conservative")
+    assert status == 130, errors
+    assert errors.strip().endswith("interrupted") and "Traceback" not in errors
+    assert "Highest chances" not in shown
+
+
+def test_play_shows_the_chance_of_the_goal_on_its_status_line(tmp_path):
+    status, shown, errors = on_terminal(["play", "--speed", "max", "--seed", "4", "--mode", "Conservative",
+                                         "--data", "data"], tmp_path)
+    assert status == 0, errors
+    first = odds_engine.game_odds(1, 100, 10, 50, mode="Conservative", table_max=5000).chance
+    statuses = re.findall(r"Live Stats \| .*?\| chance of the goal (\d+\.\d\d)%", shown)
+    assert statuses[0] == f"{first * 100:.2f}" and len(set(statuses)) > 2
+    outcome = re.search(r"Outcome: +(Won|Lost)", shown).group(1)
+    assert statuses[-1] == ("100.00" if outcome == "Won" else "0.00")
+
+
+def test_a_game_too_large_to_solve_is_said_once_and_the_chance_left_out(monkeypatch):
+    from types import SimpleNamespace
+
+    import simhost.odds.engine
+    from simhost import check
+    from simhost.cli.commands import play
+
+    monkeypatch.setattr(simhost.odds.engine, "MAX_STATES", 100)
+    said = []
+    console = SimpleNamespace(out=io.StringIO(), line=said.append)
+    game = check.Game(0.1, 100, 10, 50, "USD", "SimCasino", "Roulette 1", 5000)
+    assert play.goal_chance(SimpleNamespace(console=console, plugin=None), game, "Normal") is None
+    [line] = said
+    assert line.startswith("The chance of reaching the goal is not shown during this game: ") and "100" in line

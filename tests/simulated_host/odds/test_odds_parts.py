@@ -1,10 +1,13 @@
 """The pieces behind the exact-odds commands: the ranking of candidates and its verdict on
 the plug-in's pick, the grid's axes, the estimate's interval."""
+from dataclasses import replace
+from decimal import Decimal
 from types import SimpleNamespace
 
 import pytest
 
-from simhost.odds import DEFAULT_GOALS, DEFAULT_LOSSES, BadSetting, Ranking, axis, default_bounds, verdict, wilson
+from simhost.odds import (DEFAULT_GOALS, DEFAULT_LOSSES, BadSetting, Ranking, Setting, axis, default_bounds, solve,
+                          solve_all, verdict, wilson)
 
 
 def ranking(chances, mode="Conservative"):
@@ -83,3 +86,23 @@ def test_grid_the_engine_could_not_play_is_refused():
 ])
 def test_confidence_interval_of_an_estimate(percentage, low, high):
     assert [round(bound, 2) for bound in wilson(percentage)] == [low, high]
+
+
+CELLS = [Setting(1, 100, goal, loss, mode, limit)
+         for goal in (5, 20, 40) for loss in (20, 60) for mode, limit in (("Normal", None), ("Conservative", 8))]
+
+
+def test_cells_solved_side_by_side_are_those_solved_in_turn():
+    counted = []
+    together = solve_all(CELLS, lambda done, total: counted.append((done, total)))
+    assert [o.chance for o in together] == [solve(s).chance for s in CELLS]
+    assert [o.expected_final_balance for o in together] == [solve(s).expected_final_balance for s in CELLS]
+    # One bar: it starts at nothing and counts every cell once, up to all of them.
+    assert counted == [(n, len(CELLS)) for n in range(len(CELLS) + 1)]
+
+
+@pytest.mark.parametrize("refused", [[3], [2, 7], [len(CELLS) - 1]])
+def test_a_refused_cell_refuses_the_grid_naming_the_first(refused):
+    cells = [replace(s, goal=Decimal(f"{s.goal}.005")) if i in refused else s for i, s in enumerate(CELLS)]
+    with pytest.raises(BadSetting, match=rf"goal {CELLS[refused[0]].goal}\.005"):
+        solve_all(cells)
