@@ -243,7 +243,9 @@ def test_a_solve_holds_one_level_at_a_time():
     out = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, check=True).stdout
     states, peak = map(int, out.split())
     assert states == 10_668_876
-    assert peak < 128 * 2**20
+    # AddressSanitizer's quarantine keeps freed blocks resident: the peak says nothing there.
+    if not os.environ.get("DL_SANITIZED"):
+        assert peak < 128 * 2**20
     assert odds.game_size(0.01, 0, 100, 5, mode="Conservative").bytes < 64 * 2**20
 
 
