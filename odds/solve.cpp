@@ -33,8 +33,6 @@ Figures figures_of(const Game& game, const Ends& ends, double spins, double stak
                                    : 0.0;
     double total = 0;
     for (const auto& [units, by_end] : ends) total += by_end[0] + by_end[1] + by_end[2];
-    double below = 0;
-    bool median_found = false;
     for (const auto& [units, by_end] : ends) {
         const double balance = money(game, units);
         // The flow loses no mass but its rounding; the probabilities are scaled to sum to 1.
@@ -44,17 +42,23 @@ Figures figures_of(const Game& game, const Ends& ends, double spins, double stak
         f.table_limit_chance += by_end[2] / total;
         f.expected_final_balance += p * balance;
         f.final_balances.emplace_back(balance, p);
-        below += p;
-        if (!median_found && below >= 0.5) {
-            f.median_final_balance = balance;
-            median_found = true;
-        }
     }
-    if (!median_found && !f.final_balances.empty()) f.median_final_balance = f.final_balances.back().first;
+    f.median_final_balance = median_of(f.final_balances);
     return f;
 }
 
 }  // namespace
+
+double median_of(const std::vector<std::pair<double, double>>& final_balances) {
+    // A half that the rounding of the flow leaves a hair short still counts as a half.
+    constexpr double half = 0.5 - 1e-12;
+    double below = 0;
+    for (const auto& [balance, p] : final_balances) {
+        below += p;
+        if (below >= half) return balance;
+    }
+    return final_balances.empty() ? 0.0 : final_balances.back().first;
+}
 
 void check_width(const Game& game) {
     if (game.highest() - game.lowest() > widest_range)

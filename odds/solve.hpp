@@ -61,6 +61,10 @@ struct Size {
     bool counted = false;              // false: states, levels and largest_level are bounds
 };
 
+// The least final balance at or below which half of the games end; `final_balances`
+// ascending, as Figures holds them.
+double median_of(const std::vector<std::pair<double, double>>& final_balances);
+
 // The balances must fit the range one game may span (std::length_error otherwise).
 void check_width(const Game& game);
 

@@ -275,17 +275,6 @@ Figures figures_of(const Money& money, const std::vector<std::pair<std::int64_t,
 
 }  // namespace
 
-double median_of(const std::vector<std::pair<double, double>>& final_balances) {
-    // A half that the rounding of the flow leaves a hair short still counts as a half.
-    constexpr double half = 0.5 - 1e-12;
-    double below = 0;
-    for (const auto& [balance, p] : final_balances) {
-        below += p;
-        if (below >= half) return balance;
-    }
-    return final_balances.empty() ? 0.0 : final_balances.back().first;
-}
-
 Figures solve_system(const Rule& rule, const Money& money, std::uint64_t max_states, const Tick& tick) {
     const Terms& terms = rule.terms();
     const Placement start = rule.place(0, rule.first());

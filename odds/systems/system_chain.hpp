@@ -25,8 +25,5 @@ struct Money {
 // stake and its median final balance included.
 Figures solve_system(const Rule& rule, const Money& money, std::uint64_t max_states, const Tick& tick);
 
-// The least balance whose cumulative probability reaches one half; `final_balances`
-// ascending, as Figures holds them.
-double median_of(const std::vector<std::pair<double, double>>& final_balances);
 
 }  // namespace odds::systems
