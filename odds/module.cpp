@@ -11,14 +11,18 @@
 #include <chrono>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "odds/amounts.hpp"
 #include "odds/level.hpp"
 #include "odds/positions.hpp"
 #include "odds/solve.hpp"
+#include "odds/systems/labouchere.hpp"
 #include "odds/systems/system_chain.hpp"
+#include "odds/texts.hpp"
 #include "strategy/progression.hpp"
 
 namespace nb = nanobind;
@@ -34,6 +38,8 @@ constexpr std::uint64_t unlimited = std::numeric_limits<std::uint64_t>::max();
 // A classic system's chain keeps each state's key, index slot, moves, Tarjan's numbers and
 // its share of the sparse LU: about 128 bytes a state, so this many fit the budget.
 constexpr std::uint64_t system_states_in_budget = memory_budget / 128;
+// Labouchère's states keep their list's node in a trie besides (its entry and index slot).
+constexpr std::uint64_t list_states_in_budget = memory_budget / 192;
 
 // max_states: None (no cap on the count, only on memory) or an int of any size, at least 1.
 std::uint64_t cap_of(nb::handle max_states) {
@@ -194,8 +200,8 @@ public:
         const long long s = PyLong_AsLongLongAndOverflow(step.ptr(), &overflow);
         if (overflow < 0 || s < 1) throw nb::value_error("step must be 1 or more");
         const Game& game = positions_.game();
-        const std::int64_t at =
-            overflow > 0 ? game.first_unplayable_step() : std::min<std::int64_t>(s, game.first_unplayable_step());
+        // Past every step a game reaches, as the position's check then says.
+        const std::int64_t at = overflow > 0 ? game.first_unplayable_step() + 1 : s;
         const PositionFigures f = positions_.from(units(balance, "balance"), units(cycle_start, "cycle_start"), at);
         const double unit = static_cast<double>(game.unit_cents()) / 100.0;
         return PositionOdds{f.chance,
@@ -212,9 +218,9 @@ private:
         const Game& game = positions_.game();
         const std::int64_t from_start = amount(value, name).cents - game.initial_cents();
         if (from_start % game.unit_cents() != 0)
-            throw nb::value_error((std::string(name) + " must be the initial balance plus or minus whole base units, not " +
-                                   nb::cast<std::string>(nb::repr(value)))
-                                      .c_str());
+            throw nb::value_error(
+                (std::string(name) + " must be the initial balance plus or minus whole base units, not " + shown(value))
+                    .c_str());
         return from_start / game.unit_cents();
     }
 
@@ -237,26 +243,76 @@ std::unique_ptr<SolvedPositions> positions(nb::handle base_unit, nb::handle init
 template <class Parse>
 auto one_of(nb::handle value, const char* what, Parse parse, const std::string& names) {
     if (nb::isinstance<nb::str>(value)) {
-        if (auto found = parse(nb::cast<std::string>(value))) return *found;
+        if (auto found = parse(text_of(value))) return *found;
     }
-    throw nb::value_error((std::string(what) + " must be one of " + names + ", not " +
-                           nb::cast<std::string>(nb::repr(value)))
-                              .c_str());
+    throw nb::value_error((std::string(what) + " must be one of " + names + ", not " + shown(value)).c_str());
 }
 
 constexpr const char* lanterns_name = "drifting-lanterns";
 
+// start_list: None (the default list) or a tuple or list of 1 to longest_start_list whole
+// numbers of base units, each 1 or more.
+std::vector<std::int64_t> start_list_of(nb::handle value) {
+    using systems::largest_list_number, systems::longest_start_list;
+    if (value.is_none()) return systems::default_start_list;
+    if (!PyTuple_Check(value.ptr()) && !PyList_Check(value.ptr()))
+        throw nb::type_error(("start_list must be a tuple or a list of whole base units, not " + type_name_of(value)).c_str());
+    const nb::sequence numbers = nb::borrow<nb::sequence>(value);
+    const std::size_t count = nb::len(numbers);
+    if (count == 0 || count > longest_start_list)
+        throw nb::value_error(("start_list must hold 1 to " + std::to_string(longest_start_list) +
+                               " numbers, not " + std::to_string(count))
+                                  .c_str());
+    std::vector<std::int64_t> out;
+    out.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const nb::object n = numbers[i];
+        int overflow = 0;
+        const long long whole = PyBool_Check(n.ptr()) || !PyLong_Check(n.ptr())
+                                    ? 0
+                                    : PyLong_AsLongLongAndOverflow(n.ptr(), &overflow);
+        if (overflow != 0 || whole < 1 || whole > largest_list_number)
+            throw nb::value_error(("start_list must hold whole base units (ints) from 1 to " +
+                                   std::to_string(largest_list_number) + ", not " + shown(n))
+                                      .c_str());
+        out.push_back(whole);
+    }
+    return out;
+}
+
+// The engine's name of each strategy it solves: a classic system, a list system, or
+// Drifting Lanterns itself.
+struct Strategy {
+    bool lanterns = false;
+    std::optional<systems::ListSystem> list;
+    systems::System system = systems::System::flat;
+};
+
+Strategy strategy_named(nb::handle name) {
+    Strategy out;
+    if (nb::isinstance<nb::str>(name)) {
+        const std::string text = text_of(name);
+        out.lanterns = text == lanterns_name;
+        out.list = systems::list_system_named(text);
+        if (out.lanterns || out.list) return out;
+    }
+    out.system = one_of(name, "name", systems::system_named,
+                        systems::system_names() + ", " + systems::list_system_names() + ", \"" + lanterns_name + "\"");
+    return out;
+}
+
 Figures strategy_odds(nb::handle name, nb::handle base_unit, nb::handle initial_balance, nb::handle goal,
                       nb::handle max_loss, nb::handle bet, nb::handle wheel, nb::handle table_max,
-                      nb::handle when_short, nb::handle mode, nb::handle max_states, nb::handle progress) {
-    const bool lanterns = nb::isinstance<nb::str>(name) && nb::cast<std::string>(name) == lanterns_name;
-    const auto system = lanterns ? systems::System::flat
-                                 : one_of(name, "name", systems::system_named,
-                                          systems::system_names() + ", \"" + lanterns_name + "\"");
+                      nb::handle when_short, nb::handle mode, nb::handle start_list, nb::handle max_states,
+                      nb::handle progress) {
+    const Strategy strategy = strategy_named(name);
     const auto bet_kind = one_of(bet, "bet", systems::bet_named, systems::bet_names());
     const auto wheel_kind = one_of(wheel, "wheel", systems::wheel_named, systems::wheel_names());
     const auto short_kind = one_of(when_short, "when_short", systems::when_short_named, systems::when_short_names());
-    if (lanterns) {
+    const std::vector<std::int64_t> start = start_list_of(start_list);
+    if (!start_list.is_none() && !strategy.list)
+        throw nb::value_error(("start_list is for " + systems::list_system_names() + " only").c_str());
+    if (strategy.lanterns) {
         if (wheel_kind != systems::Wheel::single || short_kind != systems::WhenShort::stop)
             throw nb::value_error("drifting-lanterns plays as the plug-in does, on a single-zero wheel with "
                                   "when_short=\"stop\": choose wheel=\"single\" and when_short=\"stop\" for it");
@@ -264,16 +320,23 @@ Figures strategy_odds(nb::handle name, nb::handle base_unit, nb::handle initial_
         return game_odds(base_unit, initial_balance, goal, max_loss, mode, table_max, max_states, progress);
     }
     const Setting s = setting(base_unit, initial_balance, goal, max_loss, mode, table_max);
-    const std::uint64_t cap = max_states.is_none() ? system_states_in_budget : cap_of(max_states);
+    const std::uint64_t in_budget = strategy.list ? list_states_in_budget : system_states_in_budget;
+    const std::uint64_t cap = max_states.is_none() ? in_budget : cap_of(max_states);
     check_progress(progress);
     const systems::Terms terms = systems::terms_of(bet_kind, wheel_kind, short_kind, s.base_unit.cents, s.goal.cents,
                                                    s.max_loss.cents, s.has_table_max ? s.table_max_cents : 0);
-    if (const std::string endless = systems::endless_progression(system, terms); !endless.empty())
+    const systems::Money money{s.base_unit.cents, s.initial_balance.cents};
+    if (strategy.list) {
+        if (const std::string endless = systems::endless_list(*strategy.list, terms); !endless.empty())
+            throw nb::value_error(endless.c_str());
+        return within_limits(progress, [&](const Tick& tick) {
+            return systems::solve_list_system(*strategy.list, terms, start, money, cap, tick);
+        });
+    }
+    if (const std::string endless = systems::endless_progression(strategy.system, terms); !endless.empty())
         throw nb::value_error(endless.c_str());
-    const systems::Rule rule(system, terms);
-    return within_limits(progress, [&](const Tick& tick) {
-        return systems::solve_system(rule, {s.base_unit.cents, s.initial_balance.cents}, cap, tick);
-    });
+    const systems::Rule rule(strategy.system, terms);
+    return within_limits(progress, [&](const Tick& tick) { return systems::solve_system(rule, money, cap, tick); });
 }
 
 }  // namespace
@@ -322,7 +385,7 @@ NB_MODULE(_engine, m) {
           "progress"_a.none());
     m.def("strategy_odds", &odds::strategy_odds, "name"_a.none(), "base_unit"_a.none(), "initial_balance"_a.none(),
           "goal"_a.none(), "max_loss"_a.none(), nb::kw_only(), "bet"_a.none(), "wheel"_a.none(), "table_max"_a.none(),
-          "when_short"_a.none(), "mode"_a.none(), "max_states"_a.none(), "progress"_a.none());
+          "when_short"_a.none(), "mode"_a.none(), "start_list"_a.none(), "max_states"_a.none(), "progress"_a.none());
     m.def("game_size", &odds::game_size, "base_unit"_a.none(), "initial_balance"_a.none(), "goal"_a.none(),
           "max_loss"_a.none(), nb::kw_only(), "mode"_a.none(), "table_max"_a.none(), "count"_a);
     m.def("step_downs", &odds::step_downs, "base_unit"_a.none(), "initial_balance"_a.none(), "goal"_a.none(),

@@ -11,12 +11,20 @@ from reference import odds_chain, systems as reference
 
 CLASSIC = [n for n in odds.SYSTEMS if n != "drifting-lanterns"]
 # Past a table's limit these climb for ever on bets paying this much or more.
-ENDLESS_WITH_CAP = {"dalembert": 2, "fibonacci": 3}
+ENDLESS_WITH_CAP = {"dalembert": 2, "fibonacci": 3, "labouchere": 2}
+LISTS = ("labouchere", "reverse-labouchere")
 
 
-def endless(name, bet, when_short, table_max):
-    return (when_short == "cap" and table_max is not None
-            and reference.BETS[bet][1] >= ENDLESS_WITH_CAP.get(name, math.inf))
+def endless(name, bet, when_short, table_max, args):
+    pays = reference.BETS[bet][1]
+    if when_short != "cap" or table_max is None or pays < ENDLESS_WITH_CAP.get(name, math.inf):
+        return False
+    if name != "labouchere":
+        return True
+    # Labouchère's list grows for good once a win and `pays` losses at the limit fit below the goal.
+    unit, _, goal, max_loss = args
+    largest_room = math.ceil(goal / unit) - 1 + math.floor(max_loss / unit)
+    return largest_room >= (pays + 2) * math.floor(table_max / unit)
 
 
 @pytest.mark.parametrize("name, args, chance", [
@@ -63,11 +71,11 @@ TERMS = [
 @pytest.mark.parametrize("options, args", TERMS, ids=[str(o) for o, _ in TERMS])
 def test_every_figure_equals_the_exact_rendering(name, when_short, options, args):
     bet = options.get("bet", "even")
-    if endless(name, bet, when_short, options.get("table_max")):
+    if endless(name, bet, when_short, options.get("table_max"), args):
         pytest.skip("refused: see the refusals")
     exact = reference.exact_figures(reference.Game(name, *args, when_short=when_short, **options))
     got = odds.strategy_odds(name, *args, when_short=when_short, **options)
-    if not (when_short == "cap" and name in ("martingale", "grand-martingale")):
+    if not (when_short == "cap" and name in ("martingale", "grand-martingale", *LISTS)):
         assert got.states == exact["states"]  # there the engine stops counting a doubling past every limit
     for figure in ("chance", "loss_limit_chance", "table_limit_chance", "expected_spins",
                    "expected_final_balance", "expected_staked", "largest_stake", "median_final_balance"):
@@ -83,9 +91,9 @@ SAMPLED = [("even", "single", None, "stop"), ("dozen", "double", 6, "cap"), ("ev
 @pytest.mark.parametrize("name", CLASSIC)
 @pytest.mark.parametrize("bet, wheel, table_max, when_short", SAMPLED)
 def test_sampled_games_agree_within_four_standard_errors(name, bet, wheel, table_max, when_short):
-    if endless(name, bet, when_short, table_max):
-        pytest.skip("refused: see the refusals")
     args = (1, 40, 12, 30)
+    if endless(name, bet, when_short, table_max, args):
+        pytest.skip("refused: see the refusals")
     got = odds.strategy_odds(name, *args, bet=bet, wheel=wheel, table_max=table_max, when_short=when_short)
     game = reference.Game(name, *args, bet=bet, wheel=wheel, table_max=table_max, when_short=when_short)
     rng = random.Random(17)
@@ -111,10 +119,15 @@ def test_the_house_keeps_its_edge_of_everything_staked(name, bet, wheel):
     for when_short, table_max in (("stop", None), ("cap", 7), ("restart", 5)):
         if name == "drifting-lanterns" and when_short != "stop":
             continue
-        if endless(name, bet, when_short, table_max):
+        if endless(name, bet, when_short, table_max, (1, 60, 25, 45)):
             continue
-        got = odds.strategy_odds(name, 1, 60, 25, 45, bet=bet, wheel=wheel, table_max=table_max,
-                                 when_short=when_short)
+        try:
+            got = odds.strategy_odds(name, 1, 60, 25, 45, bet=bet, wheel=wheel, table_max=table_max,
+                                     when_short=when_short, max_states=200_000 if name in LISTS else None)
+        except ValueError as e:
+            # Lists capped at a table's limit on an even-money bet: finite, but millions of lists.
+            assert name in LISTS and "(the cap)" in str(e), e
+            continue
         staked.append(got.expected_staked)
         assert got.expected_final_balance - 60 == pytest.approx(-edge * got.expected_staked, rel=1e-9)
     assert max(staked) > 0
@@ -145,9 +158,10 @@ def test_a_game_that_ends_at_its_start():
 
 
 @pytest.mark.parametrize("call, error, words", [
-    (lambda: odds.strategy_odds("labouchere", 1, 100, 10, 50), ValueError,
+    (lambda: odds.strategy_odds("labouchère", 1, 100, 10, 50), ValueError,
      'name must be one of "flat", "martingale", "grand-martingale", "dalembert", "fibonacci", '
-     '"oscars-grind", "paroli", "1-3-2-6", "bold", "drifting-lanterns", not \'labouchere\''),
+     '"oscars-grind", "paroli", "1-3-2-6", "bold", "labouchere", "reverse-labouchere", "drifting-lanterns", '
+     'not \'labouchère\''),
     (lambda: odds.strategy_odds(None, 1, 100, 10, 50), ValueError, "name must be one of"),
     (lambda: odds.strategy_odds("flat", 1, 100, 10, 50, bet="red"), ValueError,
      'bet must be one of "even", "dozen", "six-line", "straight"'),

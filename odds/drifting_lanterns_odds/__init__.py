@@ -39,7 +39,7 @@ two games use two cores.
 """
 from __future__ import annotations
 
-from collections.abc import Callable
+from collections.abc import Callable, Sequence
 from dataclasses import dataclass, fields
 
 from . import _engine
@@ -237,7 +237,7 @@ def odds_from(base_unit: Amount, initial_balance: Amount, goal: Amount, max_loss
 
 # The classic betting systems beside Drifting Lanterns, on the same terms.
 SYSTEMS = ("flat", "martingale", "grand-martingale", "dalembert", "fibonacci", "oscars-grind", "paroli",
-           "1-3-2-6", "bold", "drifting-lanterns")
+           "1-3-2-6", "bold", "labouchere", "reverse-labouchere", "drifting-lanterns")
 BETS = ("even", "dozen", "six-line", "straight")
 WHEELS = ("single", "double")
 WHEN_SHORT = ("stop", "cap", "restart")
@@ -245,8 +245,8 @@ WHEN_SHORT = ("stop", "cap", "restart")
 
 def strategy_odds(name: str, base_unit: Amount, initial_balance: Amount, goal: Amount, max_loss: Amount, *,
                   bet: str = "even", wheel: str = "single", table_max: Amount | None = None,
-                  when_short: str = "stop", mode: str = "Normal", max_states: int | None = None,
-                  progress: Progress | None = None) -> GameOdds:
+                  when_short: str = "stop", mode: str = "Normal", start_list: Sequence[int] | None = None,
+                  max_states: int | None = None, progress: Progress | None = None) -> GameOdds:
     """The exact figures of one game of a betting system, as a GameOdds (its
     expected_staked, largest_stake and median_final_balance included; the edge is 1/37 of
     what is staked on a single-zero wheel, 1/19 on a double-zero one).
@@ -263,7 +263,11 @@ def strategy_odds(name: str, base_unit: Amount, initial_balance: Amount, goal: A
       k = min(k + 1, the fewest units whose win completes the unit); paroli: 2k after a
       win, 1 after the third win in a row or a loss; 1-3-2-6: 1, 3, 2, 6 on consecutive
       wins, 1 after a loss or the fourth win; bold: the fewest units whose win reaches the
-      goal, never more than the loss limit allows; drifting-lanterns: the plug-in's own
+      goal, never more than the loss limit allows; labouchere: a list of units (start_list,
+      1, 2, 3, 4 by default) whose first and last numbers make k (the only one when one is
+      left), both crossed off after a win (the only one when one), k appended after a loss;
+      reverse-labouchere: k appended after a win, crossed off after a loss; an emptied list
+      starts the next series with start_list again; drifting-lanterns: the plug-in's own
       progression and bets in `mode` ("Normal" or "Conservative"), on a single-zero wheel
       with when_short="stop" only (anything else raises ValueError), `bet` not used.
     bet: "even" (18 numbers, pays 1 to 1), "dozen" (12, 2 to 1), "six-line" (6, 5 to 1) or
@@ -271,15 +275,23 @@ def strategy_odds(name: str, base_unit: Amount, initial_balance: Amount, goal: A
     when_short: what a stake that cannot be placed does: "stop" (the game ends there),
     "cap" (the most allowed in whole units is staked, the game ending when that is 0; the
     progression moves on as if its own stake had been placed, the balance and a series'
-    profit by the stake placed) or "restart" (the progression goes back to its first
-    stake; the game ends when even that cannot be placed). When the loss limit and the
-    table both block a stake, the game ends at the loss limit.
+    profit by the stake placed, a list as if its stake had been placed) or "restart" (the
+    progression goes back to its first stake, a list to start_list; the game ends when even
+    that cannot be placed). When the loss limit and the table both block a stake, the game
+    ends at the loss limit.
     base_unit, initial_balance, goal, max_loss, table_max, progress: as for game_odds, with
     the same refusals; a bad name, bet, wheel or when_short raises ValueError listing the
-    valid ones. max_states: as for game_odds; None caps a classic system's chain at what
-    fits MEMORY_BUDGET (its states are kept all at once, unlike Drifting Lanterns' levels).
+    valid ones. start_list: None, or for labouchere and reverse-labouchere only, a tuple or
+    list of 1 to 64 whole units (ints from 1 to 2**30) to start each series with; anything
+    else raises ValueError (a non-sequence TypeError). max_states: as for game_odds; None
+    caps a classic system's chain at what fits MEMORY_BUDGET (its states are kept all at
+    once, unlike Drifting Lanterns' levels). Labouchère's states are every (balance, list)
+    a game can reach, which grow fast with the loss limit plus the goal in base units: a
+    game past the cap is refused with a ValueError naming it. Labouchère with
+    when_short="cap" on a bet paying 2 to 1 or more under a table limit well below the loss
+    limit plus the goal has no end to its lists and is refused at once.
     """
     raw = _engine.strategy_odds(name, base_unit, initial_balance, goal, max_loss, bet=bet, wheel=wheel,
-                                table_max=table_max, when_short=when_short, mode=mode,
+                                table_max=table_max, when_short=when_short, mode=mode, start_list=start_list,
                                 max_states=max_states, progress=progress)
     return _record(GameOdds, raw)
