@@ -198,7 +198,7 @@ public:
         if (PyBool_Check(step.ptr()) || !PyLong_Check(step.ptr())) throw nb::type_error("step must be an int");
         int overflow = 0;
         const long long s = PyLong_AsLongLongAndOverflow(step.ptr(), &overflow);
-        if (overflow < 0 || s < 1) throw nb::value_error("step must be 1 or more");
+        if (overflow < 0 || (overflow == 0 && s < 1)) throw nb::value_error("step must be 1 or more");
         const Game& game = positions_.game();
         // Past every step a game reaches, as the position's check then says.
         const std::int64_t at = overflow > 0 ? game.first_unplayable_step() + 1 : s;

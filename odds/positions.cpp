@@ -57,12 +57,16 @@ Positions::Positions(Game game, const Tick& tick) : game_(std::move(game)), walk
         roots_[static_cast<std::size_t>(c)] = value_of(c, outcome);
     }
     reached_.assign(static_cast<std::size_t>(levels), false);
+    goal_reached_.assign(static_cast<std::size_t>(std::max<std::int64_t>(game_.highest() - levels + 1, 0)), false);
     if (levels > 0) reached_[0] = true;
     for (std::int64_t c = 0; c < levels; ++c) {
         const auto at = static_cast<std::size_t>(c);
         if (!reached_[at] || ups_of[at] == none) continue;
-        for (const std::int64_t offset : ups[ups_of[at]])
-            if (c + offset < levels) reached_[static_cast<std::size_t>(c + offset)] = true;
+        for (const std::int64_t offset : ups[ups_of[at]]) {
+            const auto to = static_cast<std::size_t>(c + offset);
+            if (c + offset < levels) reached_[to] = true;
+            else if (to - static_cast<std::size_t>(levels) < goal_reached_.size()) goal_reached_[to - static_cast<std::size_t>(levels)] = true;
+        }
     }
     tick(total, total);
 }
@@ -106,10 +110,16 @@ bool Positions::met(std::int64_t balance, std::int64_t cycle_start, std::int64_t
 
 PositionFigures Positions::from(std::int64_t balance, std::int64_t cycle_start, std::int64_t step) {
     if (step < 1) throw NoSuchPosition("step must be 1 or more, not " + std::to_string(step));
-    if (cycle_start < 0) throw NoSuchPosition("the cycle's start is below the starting balance");
-    if (cycle_start >= game_.goal_units())
-        throw NoSuchPosition("the cycle's start reaches the goal, where the game has ended");
     if (balance > cycle_start) throw NoSuchPosition("the balance is above the cycle's start");
+    if (cycle_start < 0) throw NoSuchPosition("the cycle's start is below the starting balance");
+    if (cycle_start >= game_.goal_units()) {
+        // The game's last position when a cycle's end reached the goal: it is over there.
+        const auto above = static_cast<std::size_t>(cycle_start - game_.goal_units());
+        if (balance == cycle_start && step == 1 && above < goal_reached_.size() && goal_reached_[above])
+            return ended(End::goal, balance);
+        throw NoSuchPosition("the cycle's start reaches the goal, where the game has ended (a cycle that ends "
+                             "there is the game's last, at its balance and step 1)");
+    }
     if (!reached_[static_cast<std::size_t>(cycle_start)])
         throw NoSuchPosition("no game of these amounts starts a cycle at that balance");
     if (!met(balance, cycle_start, step))

@@ -24,7 +24,8 @@ struct PositionFigures {
 };
 
 // A position that no game of these amounts can be in: its cycle start below the starting
-// balance, at or above the goal (the game ended there) or a level no game reaches, its
+// balance, at or above the goal (the game ended there; only a cycle's end that reached it,
+// at its balance and step 1, is a position) or a level no game reaches, its
 // balance above its cycle start, a step below 1, or a (balance, step) no spin of its level
 // leads to.
 class NoSuchPosition : public std::invalid_argument {
@@ -57,6 +58,7 @@ private:
     Game game_;
     std::vector<PositionFigures> roots_;  // per cycle start from 0 up to the goal
     std::vector<bool> reached_;           // per cycle start: some game starts a cycle there
+    std::vector<bool> goal_reached_;      // per balance from the goal up: a cycle ends there
     LevelWalk walk_;
 };
 

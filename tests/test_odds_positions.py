@@ -73,6 +73,8 @@ def test_each_position_is_what_one_spin_leads_to_on_average(mode):
 
 def test_a_position_where_the_game_has_ended_gives_that_end():
     solved = odds.game_positions(1, 100, 10, 50)
+    reached = solved.odds_from(110, 110, 1)
+    assert (reached.chance, reached.expected_final_balance, reached.expected_spins) == (1, 110, 0)
     # 25 left of the 50 the game may lose cannot pay step 4's 36 at a cycle start of 100.
     stopped = solved.odds_from(75, 100, 4)
     assert (stopped.loss_limit_chance, stopped.expected_final_balance) == (1, 75)
@@ -85,10 +87,11 @@ def test_a_position_where_the_game_has_ended_gives_that_end():
     ((95, 99.5, 2), "cycle_start must be the initial balance plus or minus whole base units"),
     ((80, 90, 3), "below the starting balance"),
     ((80, 90.001, 3), "more than 2 decimals"),
-    # The goal ends the game: no cycle starts there or above, whatever the balance.
-    ((120, 120, 1), "the cycle's start reaches the goal"),
+    # The goal ends the game: past it only the position a cycle's end reached is one.
     ((110, 120, 1), "the cycle's start reaches the goal"),
     ((119, 120, 2), "the cycle's start reaches the goal"),
+    ((120, 120, 2), "the cycle's start reaches the goal"),
+    ((500, 500, 1), "the cycle's start reaches the goal"),
     # Step 1 is a cycle's first spin, at its start; step 2 follows one loss of step 1's stake.
     ((95, 100, 1), "no spin of a cycle started there leads to that balance at that step"),
     ((99, 100, 1), "no spin of a cycle started there leads to that balance at that step"),
@@ -109,17 +112,16 @@ def test_a_position_the_game_cannot_be_in_is_refused(position, words):
 ])
 def test_exactly_the_positions_a_game_reaches_are_answered(args, options):
     # Every (balance, cycle start, step) in a box around the game: answered when a game
-    # reaches it (a state of its chain, or an end at the loss or table limit), refused with
-    # ValueError otherwise (the goal included: the game is over there).
+    # reaches it (a state of its chain, or an end), refused with ValueError otherwise.
     chain = odds_chain.Chain(*args, **options)
     states, _, _ = chain.explore()
     reached = set(states)
     for state in states:
-        reached.update(to for _, to in chain.moves(state) if chain.end(to) in ("loss", "table"))
+        reached.update(to for _, to in chain.moves(state) if chain.end(to) is not None)
     solved = odds.game_positions(*args, **options)
-    unit, start, goal, max_loss = args
-    balances = [round(start - max_loss - 2 * unit + i * unit, 2)
-                for i in range(round((max_loss + goal) / unit) + 6)]
+    unit = args[0]
+    low, high = min(b for b, _, _ in reached), max(b for b, _, _ in reached)
+    balances = [round(low + i * unit, 2) for i in range(-2, round((high - low) / unit) + 3)]
     top_step = max(step for _, _, step in reached)
     answered = refused = 0
     for cycle_start in balances:

@@ -147,10 +147,12 @@ class GamePositions:
         """The figures from the position before a spin with this balance, the current
         cycle's starting balance (the balance at its first spin; equal to the balance at
         step 1 of a new cycle) and step (1 or more). Both amounts are the game's initial
-        balance plus or minus whole base units; a cycle start below the initial balance,
-        at or above the goal, or below the balance raises ValueError. A position at which
-        the game has ended (goal reached, next stake past a limit) gives that end for
-        certain. Solves one level of the chain (a few milliseconds at most): cheap enough
+        balance plus or minus whole base units. Only the positions a game of these amounts
+        reaches are answered: any other raises ValueError naming why (a cycle start below the
+        initial balance or below the balance, a cycle no game starts there, a balance or step
+        no spin of that cycle leads to, a cycle start at or above the goal but where a
+        cycle's end reached it, at step 1). A position at which the game has ended (goal
+        reached, next stake past a limit) gives that end for certain. Solves one level of the chain (a few milliseconds at most): cheap enough
         for every spin of a game."""
         return _record(PositionOdds, self._solved.odds_from(balance, cycle_start, step))
 
