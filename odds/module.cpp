@@ -38,8 +38,10 @@ constexpr std::uint64_t unlimited = std::numeric_limits<std::uint64_t>::max();
 // A classic system's chain keeps each state's key, index slot, moves, Tarjan's numbers and
 // its share of the sparse LU: about 128 bytes a state, so this many fit the budget.
 constexpr std::uint64_t system_states_in_budget = memory_budget / 128;
-// Labouchère's states keep their list's node in a trie besides (its entry and index slot).
-constexpr std::uint64_t list_states_in_budget = memory_budget / 192;
+// Labouchère's reachable lists grow about twentyfold for each 60 units of range, so most
+// games past a few hundred units have billions: the walk that finds this stops here (about
+// 0.6 s and 130 MiB measured), well inside the memory budget, rather than at what fits it.
+constexpr std::uint64_t list_states_in_budget = std::uint64_t{1} << 20;
 
 // max_states: None (no cap on the count, only on memory) or an int of any size, at least 1.
 std::uint64_t cap_of(nb::handle max_states) {

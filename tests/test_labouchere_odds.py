@@ -104,7 +104,7 @@ def test_an_endless_list_is_refused_before_any_work():
     with pytest.raises(ValueError) as refused:
         odds.strategy_odds("labouchere", 1, 100, 20, 60, bet="dozen", table_max=5, when_short="cap",
                            progress=lambda d, t: told.append(d))
-    assert 'labouchere with when_short="cap" has no end to its list here' in str(refused.value)
+    assert 'labouchere with when_short="cap" has no end to its progression here' in str(refused.value)
     assert "table limit of 5 base units" in str(refused.value) and told == []
     # The same terms end with the reverse, and with Labouchère on an even-money bet.
     assert odds.strategy_odds("reverse-labouchere", 1, 40, 10, 20, bet="dozen", table_max=5,

@@ -287,9 +287,10 @@ def strategy_odds(name: str, base_unit: Amount, initial_balance: Amount, goal: A
     list of 1 to 64 whole units (ints from 1 to 2**30) to start each series with; anything
     else raises ValueError (a non-sequence TypeError). max_states: as for game_odds; None
     caps a classic system's chain at what fits MEMORY_BUDGET (its states are kept all at
-    once, unlike Drifting Lanterns' levels). Labouchère's states are every (balance, list)
-    a game can reach, which grow fast with the loss limit plus the goal in base units: a
-    game past the cap is refused with a ValueError naming it. Labouchère with
+    once, unlike Drifting Lanterns' levels), and labouchere's and reverse-labouchere's at
+    2**20 states: their states are every (balance, list) a game can reach, which grow about
+    twentyfold for each 60 base units of loss limit plus goal; a game past the cap is
+    refused with a ValueError naming it. Labouchère with
     when_short="cap" on a bet paying 2 to 1 or more under a table limit well below the loss
     limit plus the goal has no end to its lists and is refused at once.
     """

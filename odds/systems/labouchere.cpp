@@ -234,9 +234,9 @@ std::string endless_list(ListSystem system, const Terms& terms) {
     if (system != ListSystem::labouchere || terms.when_short != WhenShort::cap || terms.pays < 2 || limit < 1 ||
         limit > terms.largest_room() / (terms.pays + 2) || terms.room(0) < 1)
         return {};
-    return R"(labouchere with when_short="cap" has no end to its list here: under a table limit of )" +
+    return R"(labouchere with when_short="cap" has no end to its progression here: under a table limit of )" +
            std::to_string(limit) + " base units a bet paying " + std::to_string(terms.pays) +
-           R"( to 1 lets the list grow for good while the balance stays in range; choose when_short="stop" or "restart", )"
+           R"( to 1 lets its list grow for good while the balance stays in range; choose when_short="stop" or "restart", )"
            "an even-money bet, or a table limit of at least the loss limit plus the goal";
 }
 

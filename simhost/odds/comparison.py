@@ -19,7 +19,7 @@ chance, duration, money = figures.chance, figures.duration, figures.money
 LANTERNS = "drifting-lanterns"
 MODES = ("Normal", "Conservative")
 CLASSIC = ("flat", "martingale", "grand-martingale", "dalembert", "fibonacci", "oscars-grind", "paroli",
-           "1-3-2-6", "bold")
+           "1-3-2-6", "bold", "labouchere", "reverse-labouchere")
 EDGE = {"single": 1 / 37, "double": 1 / 19}
 EDGE_TEXT = {"single": "1/37", "double": "1/19"}
 
