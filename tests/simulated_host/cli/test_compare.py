@@ -51,10 +51,10 @@ def test_rows_are_sorted_by_chance_with_the_proof_chart_and_csv(ran):
                                "single-zero wheel, table limit 40 EUR a round")
     body = [line for line in lines[2:] if "%" in line and not line.startswith("House edge")]
     chances = [float(re.search(r"\s(\d+\.\d\d)%", line).group(1)) for line in body]
-    assert len(body) == 11 and chances == sorted(chances, reverse=True)
+    assert len(body) == len(comparison.ALL) and chances == sorted(chances, reverse=True)
     assert any(line.startswith("House edge holds: for every system above, expected result = -1/37") for line in lines)
     rows = comparison.read_csv((folder / "rows.csv").open(encoding="utf-8"))
-    assert len(rows) == 11 and [r["chance_goal"] for r in rows] == sorted((r["chance_goal"] for r in rows), reverse=True)
+    assert len(rows) == len(comparison.ALL) and [r["chance_goal"] for r in rows] == sorted((r["chance_goal"] for r in rows), reverse=True)
     flat = next(r for r in rows if r["system"] == "flat")
     o = engine.strategy_odds("flat", 2, 100, 20, 60, bet="dozen", table_max=40)
     assert (flat["chance_goal"], flat["expected_staked"]) == (o.chance, o.expected_staked)

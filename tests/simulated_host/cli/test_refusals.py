@@ -42,7 +42,7 @@ CASES = [
     (["compare", "--bet", "red"], "the bet must be one of even, dozen, six-line, straight, not 'red'"),
     (["compare", "--wheel", "triple"], "the wheel must be one of single, double, not 'triple'"),
     (["compare", "--when-short", "wait"], "the when_short must be one of stop, cap, restart, not 'wait'"),
-    (["compare", "--systems", "flat,labouchere"], "unknown system 'labouchere': choose among flat, martingale"),
+    (["compare", "--systems", "flat,whittaker"], "unknown system 'whittaker': choose among flat, martingale"),
     (["compare", "--systems", "drifting-lanterns:Wild"], "unknown mode 'Wild' for drifting-lanterns"),
     *[(["compare", "--risk", value], f"the risk must be a percentage above 0 and below 100, not '{value}'")
       for value in ("0", "100", "abc", "nan")],
