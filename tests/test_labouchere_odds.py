@@ -1,13 +1,11 @@
 """Labouchère and reverse Labouchère in the exact-odds engine (strategy_odds): every figure
 against the exact Fraction rendering of the rules, whatever list the series start with;
 sampled games; the refusals of a bad list and of a chain that has no end or passes the cap."""
-import math
-import random
-
 import pytest
 
 import drifting_lanterns_odds as odds
 from reference import systems as reference
+from systems_sampling import assert_agrees_with_sampled_games
 
 LISTS = ("labouchere", "reverse-labouchere")
 FIGURES = ("chance", "loss_limit_chance", "table_limit_chance", "expected_spins", "expected_final_balance",
@@ -50,17 +48,7 @@ def test_every_figure_equals_the_exact_rendering(name, args, options):
 def test_sampled_games_agree_within_four_standard_errors(name, args, options):
     got = odds.strategy_odds(name, *args, **options)
     game = reference.Game(name, *args, **options)
-    rng = random.Random(29)
-    games = 3000
-    played = [reference.play(game, rng) for _ in range(games)]
-    for how, exact in (("goal", got.chance), ("loss", got.loss_limit_chance), ("table", got.table_limit_chance)):
-        share = sum(1 for h, _, _ in played if h == how) / games
-        assert abs(share - exact) <= 4 * math.sqrt(max(exact * (1 - exact), 1e-9) / games) + 1e-12, how
-    for sample, exact in (([b / 100 for _, b, _ in played], got.expected_final_balance),
-                          ([s / 100 for _, _, s in played], got.expected_staked)):
-        mean = math.fsum(sample) / games
-        spread = math.sqrt(math.fsum((x - mean) ** 2 for x in sample) / (games - 1))
-        assert abs(mean - exact) <= 4 * spread / math.sqrt(games) + 1e-9
+    assert_agrees_with_sampled_games(got, game, seed=29)
 
 
 def test_the_lists_differ_from_one_another_and_from_their_start():

@@ -2,12 +2,12 @@
 published figures, the gambler's ruin, an exact Fraction rendering of the rules, sampled
 games, the house edge, and the refusals."""
 import math
-import random
 
 import pytest
 
 import drifting_lanterns_odds as odds
 from reference import odds_chain, systems as reference
+from systems_sampling import assert_agrees_with_sampled_games
 
 CLASSIC = [n for n in odds.SYSTEMS if n != "drifting-lanterns"]
 # Past a table's limit these climb for ever on bets paying this much or more.
@@ -96,17 +96,7 @@ def test_sampled_games_agree_within_four_standard_errors(name, bet, wheel, table
         pytest.skip("refused: see the refusals")
     got = odds.strategy_odds(name, *args, bet=bet, wheel=wheel, table_max=table_max, when_short=when_short)
     game = reference.Game(name, *args, bet=bet, wheel=wheel, table_max=table_max, when_short=when_short)
-    rng = random.Random(17)
-    games = 3000
-    played = [reference.play(game, rng) for _ in range(games)]
-    for how, exact in (("goal", got.chance), ("loss", got.loss_limit_chance), ("table", got.table_limit_chance)):
-        share = sum(1 for h, _, _ in played if h == how) / games
-        assert abs(share - exact) <= 4 * math.sqrt(max(exact * (1 - exact), 1e-9) / games) + 1e-12, how
-    for sample, exact in (([b / 100 for _, b, _ in played], got.expected_final_balance),
-                          ([s / 100 for _, _, s in played], got.expected_staked)):
-        mean = math.fsum(sample) / games
-        spread = math.sqrt(math.fsum((x - mean) ** 2 for x in sample) / (games - 1))
-        assert abs(mean - exact) <= 4 * spread / math.sqrt(games) + 1e-9
+    assert_agrees_with_sampled_games(got, game, seed=17)
 
 
 # Drifting Lanterns plays a single-zero wheel only (its refusal of the other is tested below).
