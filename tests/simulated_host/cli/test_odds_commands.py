@@ -15,6 +15,7 @@ import pytest
 from PIL import Image
 
 from simhost.odds import wilson
+from simhost.odds.comparison import ALL
 from simhost.table import show
 
 from .test_cli import ROOT, not_built_yet, simhost
@@ -257,7 +258,7 @@ def on_terminal(args, cwd, *, interrupt_on=None, timeout=120):
     (["estimate", "--seed", "1"], r"simulating +\[#+\.*\] [\d,]+/10,000 games", "The plug-in's estimate"),
     (["optimal", "--seed", "1", "--data", "data"], r"base unit +0\.10 +\[#+\.*\] [\d,]+/10,000 games",
      "Exact ranking"),
-    (["compare", "--data", "data"], r"11 systems +\[#+\.*\] [\d,]+/11,000", "Base unit 1 USD"),
+    (["compare", "--data", "data"], rf"{len(ALL)} systems +\[#+\.*\] [\d,]+/{len(ALL)},000", "Base unit 1 USD"),
 ])
 def test_progress_is_shown_on_a_terminal_and_cleared(tmp_path, args, bar, after):
     status, shown, errors = on_terminal(args, tmp_path)
