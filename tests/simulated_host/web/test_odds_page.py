@@ -8,6 +8,7 @@ import drifting_lanterns_odds
 import pytest
 
 from simhost import check
+from simhost.odds.comparison import CLASSIC
 from simhost.table import Catalog
 from simhost.web import frontend
 
@@ -202,7 +203,9 @@ def test_the_comparison_shows_the_engines_chance_for_each_system(page):
     assert row.locator("td").first.inner_text() == f"{odds.chance * 100:.2f}%"
     assert row.locator("td").nth(4).inner_text() == f"${odds.expected_staked:,.2f}"
     chances = page.eval_on_selector_all("#comparison-table tbody td[data-value]", "cs => cs.map(c => Number(c.dataset.value))")
-    assert len(chances) == 9 and chances == sorted(chances, reverse=True)
+    # Every classic system, Labouchère and its reverse included, has its row.
+    assert len(chances) == len(CLASSIC) and chances == sorted(chances, reverse=True)
+    assert page.locator("#comparison-table tr[data-system=\"reverse-labouchere\"]").count() == 1
     # Drifting Lanterns plays only the single-zero wheel: named, with the engine's reason.
     assert "drifting-lanterns (Normal): not compared (" in page.inner_text("#comparison-skipped")
     assert "-1/19" in page.inner_text("#comparison-edge")
