@@ -41,7 +41,11 @@ constexpr std::uint64_t system_states_in_budget = memory_budget / 128;
 // Labouchère's reachable lists grow about twentyfold for each 60 units of range, so most
 // games past a few hundred units have billions: the walk that finds this stops here (about
 // 0.6 s and 130 MiB measured), well inside the memory budget, rather than at what fits it.
+// With cap or restart their series feed one another in cycles factorised whole, whose time
+// grows far faster than their states (measured: 9,950 states 0.2 s, 75,731 states 14 s,
+// 169,452 states past 4 min): there the cap is lower, so that a game is refused, not hung.
 constexpr std::uint64_t list_states_in_budget = std::uint64_t{1} << 20;
+constexpr std::uint64_t cyclic_list_states = std::uint64_t{1} << 15;
 
 // max_states: None (no cap on the count, only on memory) or an int of any size, at least 1.
 std::uint64_t cap_of(nb::handle max_states) {
@@ -322,7 +326,9 @@ Figures strategy_odds(nb::handle name, nb::handle base_unit, nb::handle initial_
         return game_odds(base_unit, initial_balance, goal, max_loss, mode, table_max, max_states, progress);
     }
     const Setting s = setting(base_unit, initial_balance, goal, max_loss, mode, table_max);
-    const std::uint64_t in_budget = strategy.list ? list_states_in_budget : system_states_in_budget;
+    const std::uint64_t in_budget = !strategy.list                            ? system_states_in_budget
+                                    : short_kind == systems::WhenShort::stop ? list_states_in_budget
+                                                                             : cyclic_list_states;
     const std::uint64_t cap = max_states.is_none() ? in_budget : cap_of(max_states);
     check_progress(progress);
     const systems::Terms terms = systems::terms_of(bet_kind, wheel_kind, short_kind, s.base_unit.cents, s.goal.cents,

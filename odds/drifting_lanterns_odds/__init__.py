@@ -288,9 +288,11 @@ def strategy_odds(name: str, base_unit: Amount, initial_balance: Amount, goal: A
     else raises ValueError (a non-sequence TypeError). max_states: as for game_odds; None
     caps a classic system's chain at what fits MEMORY_BUDGET (its states are kept all at
     once, unlike Drifting Lanterns' levels), and labouchere's and reverse-labouchere's at
-    2**20 states: their states are every (balance, list) a game can reach, which grow about
-    twentyfold for each 60 base units of loss limit plus goal; a game past the cap is
-    refused with a ValueError naming it. Labouchère with
+    2**20 states with when_short="stop", 2**15 with "cap" or "restart" (whose series feed
+    one another in cycles solved whole, at a cost that grows far faster than the states):
+    their states are every (balance, list) a game can reach, which grow about twentyfold
+    for each 60 base units of loss limit plus goal; a game past the cap is refused with a
+    ValueError naming it. Labouchère with
     when_short="cap" on a bet paying 2 to 1 or more under a table limit well below the loss
     limit plus the goal has no end to its lists and is refused at once.
     """
