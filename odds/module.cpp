@@ -260,10 +260,10 @@ constexpr const char* lanterns_name = "drifting-lanterns";
 // numbers of base units, each 1 or more.
 std::vector<std::int64_t> start_list_of(nb::handle value) {
     using systems::largest_list_number, systems::longest_start_list;
-    if (value.is_none()) return systems::default_start_list;
+    if (value.is_none()) return {systems::default_start_list.begin(), systems::default_start_list.end()};
     if (!PyTuple_Check(value.ptr()) && !PyList_Check(value.ptr()))
         throw nb::type_error(("start_list must be a tuple or a list of whole base units, not " + type_name_of(value)).c_str());
-    const nb::sequence numbers = nb::borrow<nb::sequence>(value);
+    const auto numbers = nb::borrow<nb::sequence>(value);
     const std::size_t count = nb::len(numbers);
     if (count == 0 || count > longest_start_list)
         throw nb::value_error(("start_list must hold 1 to " + std::to_string(longest_start_list) +

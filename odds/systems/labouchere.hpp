@@ -26,6 +26,7 @@
 // connected components (system_chain.hpp).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -44,7 +45,7 @@ std::optional<ListSystem> list_system_named(std::string_view name);
 std::string list_system_names();
 
 // The list a series starts with when the caller gives none.
-inline const std::vector<std::int64_t> default_start_list{1, 2, 3, 4};
+inline constexpr std::array<std::int64_t, 4> default_start_list{1, 2, 3, 4};
 // The longest starting list and its largest number taken.
 inline constexpr std::size_t longest_start_list = 64;
 inline constexpr std::int64_t largest_list_number = std::int64_t{1} << 30;
