@@ -49,7 +49,7 @@ from . import _engine
 __all__ = ["GameOdds", "GameSize", "PositionOdds", "GamePositions", "game_odds", "game_size",
            "estimate_states", "step_downs", "game_positions", "odds_from", "MEMORY_BUDGET",
            "strategy_odds", "SYSTEMS", "BETS", "WHEELS", "WHEN_SHORT",
-           "GameLength", "game_length", "strategy_length", "MOST_STATE_SPINS", "NEGLIGIBLE"]
+           "GameLength", "game_length", "strategy_length", "MOST_STATE_SPINS", "NEGLIGIBLE", "Night", "night"]
 
 Amount = int | float
 Progress = Callable[[int, int], object]
@@ -387,3 +387,100 @@ def strategy_length(name: str, base_unit: Amount, initial_balance: Amount, goal:
     return _length(_engine.strategy_length(name, base_unit, initial_balance, goal, max_loss, bet=bet, wheel=wheel,
                                            table_max=table_max, when_short=when_short, mode=mode,
                                            max_spins=max_spins, progress=progress))
+
+
+@dataclass(frozen=True, slots=True, repr=False)
+class Night:
+    """The total result of several games played one after another, each from the same
+    starting balance, exact (up to rounding within 1e-12 in all), read-only.
+
+    games: how many. results: every possible total result (the sum of the games' final
+    balance less the starting balance) with its chance, as (result, probability) pairs in
+    ascending order of result; mass: their sum (1 up to the rounding).
+    chance_ahead: the chance the night ends with more than it started with; chance_behind:
+    with less. expected_result: games times one game's expected result.
+    p5, median, p95: the least result at or below which that share of the nights end.
+    """
+
+    games: int
+    results: tuple[tuple[float, float], ...]
+    mass: float
+    chance_ahead: float
+    chance_behind: float
+    expected_result: float
+    p5: float
+    median: float
+    p95: float
+
+    def __repr__(self) -> str:
+        return (f"Night(games={self.games}, chance_ahead={self.chance_ahead:.6f}, "
+                f"expected_result={self.expected_result:.4f}, p5={self.p5}, median={self.median}, p95={self.p95}, "
+                f"results=<{len(self.results)} results>)")
+
+
+# The most products a convolution of two distributions makes term by term (a fraction of a
+# second); past it the Fourier transform's, whose rounding is relative to the largest term.
+_DIRECT_MOST = 100_000_000
+
+
+def _convolution(a, b):
+    import numpy as np
+
+    if len(a) * len(b) <= _DIRECT_MOST:
+        return np.convolve(a, b)  # sums of products of positive terms: each to a few roundings
+    length = len(a) + len(b) - 1
+    size = 1 << (length - 1).bit_length()  # a cyclic convolution this long wraps nothing
+    out = np.fft.irfft(np.fft.rfft(a, size) * np.fft.rfft(b, size), size)[:length]
+    return np.maximum(out, 0.0)  # rounding residues around 1e-17 below a term of 0
+
+
+def night(final_balances: Sequence[tuple[float, float]], initial_balance: Amount, games: int) -> Night:
+    """The night of `games` games (1 or more), from one game's final_balances (GameOdds's
+    (balance, probability) pairs) and its starting balance.
+
+    The results lie on a grid of whole cents (the greatest common step of one game's); one
+    game's distribution is convolved with itself by repeated squaring, term by term while
+    that is cheap (every chance then to a few roundings of its own size), else by Fourier
+    transforms (every chance to about 1e-16 of the largest: the far tails' chances below
+    that are rounding, as are any such at results no night reaches). The total mass is checked to stay within 1e-12 of one game's to the
+    power `games` (a RuntimeError otherwise)."""
+    import numpy as np
+
+    if isinstance(games, bool) or not isinstance(games, int) or games < 1:
+        raise ValueError(f"games must be a whole number, 1 or more, not {games!r}")
+    if not final_balances:
+        raise ValueError("final_balances is empty: give a game's (balance, probability) pairs")
+    start = round(initial_balance * 100)
+    cents = [round(balance * 100) - start for balance, _ in final_balances]
+    chances = [p for _, p in final_balances]
+    low, high = min(cents), max(cents)
+    step = math.gcd(*(c - low for c in cents)) or 1
+    one = np.zeros((high - low) // step + 1)
+    np.add.at(one, [(c - low) // step for c in cents], chances)
+    total, power, left = np.ones(1), one, games
+    while True:
+        if left & 1:
+            total = _convolution(total, power)
+        left >>= 1
+        if not left:
+            break
+        power = _convolution(power, power)
+    length = len(total)
+    mass = float(math.fsum(total))
+    drift = abs(mass - math.fsum(chances) ** games)
+    if drift > 1e-12:
+        raise RuntimeError(f"the night's distribution moved {drift:.2e} of its mass in rounding")
+    values = [(games * low + k * step) / 100 for k in range(length)]
+    results = tuple((v, float(p)) for v, p in zip(values, total) if p > 0)
+    cumulative = np.cumsum(total)
+
+    def at_share(share: float) -> float:
+        # The least result whose cumulative chance reaches the share (a hair short counts).
+        return values[min(int(np.searchsorted(cumulative, share * mass - NEGLIGIBLE)), length - 1)]
+
+    expected_one = math.fsum(c * p for c, p in zip(cents, chances)) / 100
+    return Night(games=games, results=results, mass=mass,
+                 chance_ahead=math.fsum(p for v, p in results if v > 0),
+                 chance_behind=math.fsum(p for v, p in results if v < 0),
+                 expected_result=games * expected_one, p5=at_share(0.05), median=at_share(0.5),
+                 p95=at_share(0.95))
