@@ -2,6 +2,9 @@
 ruin duration, the straight-up bettor's 74 spins, the solvers' expected spins, the mass
 kept, the percentiles, the spins allowed and the refusals."""
 import math
+import os
+import signal
+import subprocess
 
 import pytest
 
@@ -175,3 +178,27 @@ def test_progress_is_told_and_can_stop_the_stepping():
 
     with pytest.raises(Stop):
         odds.strategy_length("fibonacci", 1, 300, 30, 200, progress=stop)
+
+
+@pytest.fixture
+def ctrl_c():
+    """Ctrl-C raises KeyboardInterrupt here, even in a run started with SIGINT ignored."""
+    previous = signal.signal(signal.SIGINT, signal.default_int_handler)
+    yield
+    signal.signal(signal.SIGINT, previous)
+
+
+def test_ctrl_c_stops_the_stepping(ctrl_c):
+    with pytest.raises(KeyboardInterrupt):
+        odds.game_length(1, 300, 30, 200, progress=lambda d, t: signal.raise_signal(signal.SIGINT))
+    sender = subprocess.Popen(["sh", "-c", f"sleep 0.1; kill -INT {os.getpid()}"])
+    finished = False
+    try:
+        with pytest.raises(KeyboardInterrupt):
+            # 2,001 states over 400,000 spins: seconds of stepping.
+            odds.strategy_length("flat", 10, 20, 20_000, 20, bet="straight")
+            finished = True
+            sender.wait()  # the signal came too late: let it in before the test ends
+    finally:
+        sender.wait()
+    assert not finished, "the stepping ended before the signal came"
