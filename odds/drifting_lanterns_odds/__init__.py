@@ -412,6 +412,12 @@ class Night:
     median: float
     p95: float
 
+    def percentile(self, share: float) -> float:
+        """The least result at or below which at least `share` (0 to 1) of the nights end."""
+        if not 0 <= share <= 1:
+            raise ValueError(f"share must be between 0 and 1, not {share!r}")
+        return _least_reaching(self.results, share)
+
     def __repr__(self) -> str:
         return (f"Night(games={self.games}, chance_ahead={self.chance_ahead:.6f}, "
                 f"expected_result={self.expected_result:.4f}, p5={self.p5}, median={self.median}, p95={self.p95}, "
@@ -472,15 +478,19 @@ def night(final_balances: Sequence[tuple[float, float]], initial_balance: Amount
         raise RuntimeError(f"the night's distribution moved {drift:.2e} of its mass in rounding")
     values = [(games * low + k * step) / 100 for k in range(length)]
     results = tuple((v, float(p)) for v, p in zip(values, total) if p > 0)
-    cumulative = np.cumsum(total)
-
-    def at_share(share: float) -> float:
-        # The least result whose cumulative chance reaches the share (a hair short counts).
-        return values[min(int(np.searchsorted(cumulative, share * mass - NEGLIGIBLE)), length - 1)]
-
     expected_one = math.fsum(c * p for c, p in zip(cents, chances)) / 100
     return Night(games=games, results=results, mass=mass,
                  chance_ahead=math.fsum(p for v, p in results if v > 0),
                  chance_behind=math.fsum(p for v, p in results if v < 0),
-                 expected_result=games * expected_one, p5=at_share(0.05), median=at_share(0.5),
-                 p95=at_share(0.95))
+                 expected_result=games * expected_one, p5=_least_reaching(results, 0.05),
+                 median=_least_reaching(results, 0.5), p95=_least_reaching(results, 0.95))
+
+
+def _least_reaching(results: Sequence[tuple[float, float]], share: float) -> float:
+    # The least result whose cumulative chance reaches the share (a hair short counts).
+    total = 0.0
+    for result, p in results:
+        total += p
+        if total >= share - NEGLIGIBLE:
+            return result
+    return results[-1][0]
