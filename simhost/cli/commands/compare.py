@@ -6,14 +6,18 @@ import datetime
 from dataclasses import dataclass
 from pathlib import Path
 
-from ...odds import comparison
+from ...odds import BadSetting, comparison
+from ...odds.engine import night_of, strategy_length
+from ...odds.night import length_text, night_chart, night_lines
+from ...table import figures
 from ...table import Money
 from ... import check
 from ..arguments import Build, amounts, base_unit_option, checked_by, currency_option, host_setting, table_limit
 from ..printing import Console
 from ..progress import Bar, bar_delay
 from ..requests import Amounts, HostSetting, TableLimit
-from ..session import open_session
+from ..session import Session, open_session
+from .odds import games_option
 
 NAME = "compare"
 HELP = "the classic betting systems beside Drifting Lanterns, exactly"
@@ -38,6 +42,7 @@ class Request:
     csv: Path | None = None
     risk: str | None = None  # a percentage, as typed
     host: HostSetting = HostSetting()
+    games: int | None = None  # also the night of this many games
 
 
 def arguments(parser: argparse.ArgumentParser) -> Build:
@@ -65,10 +70,11 @@ def arguments(parser: argparse.ArgumentParser) -> Build:
                         help="instead: per system, the largest goal (in whole base units) whose chance of "
                              "ending at the loss limit is at most P%%")
     host_of = host_setting(parser)
+    games_option(parser)
     return lambda args: Request(
         base_unit=args.base_unit, amounts=amounts_of(args), bet=args.bet, wheel=args.wheel,
         when_short=args.when_short, systems=args.systems, limit=limit_of(args), table_max=args.table_max,
-        currency=args.currency, csv=args.csv, risk=args.risk, host=host_of(args))
+        currency=args.currency, csv=args.csv, risk=args.risk, host=host_of(args), games=args.games)
 
 
 def checked(catalog: object, request: Request) -> check.Compared:
@@ -111,7 +117,10 @@ def run(request: Request, console: Console) -> int:
             compared = comparison.compare(terms, asked.systems, progress=bar)
         finally:
             bar.close()
+        length_lines = lengths(session, terms, compared)
         for line in comparison.table_lines(terms, compared, seconds_per_spin=pace, currency=currency):
+            console.line(line)
+        for line in length_lines:
             console.line(line)
         if target is not None:
             with target.open("w", encoding="utf-8", newline="") as out:
@@ -122,4 +131,48 @@ def run(request: Request, console: Console) -> int:
             path = comparison.chart(session.host.charts_dir / f"compare-{stamp}.png", terms, compared.rows,
                                     currency=currency)
             console.line(f"Chart:    {path}")
+            if request.games is not None:
+                night(session, terms, compared, request.games, currency)
     return 0
+
+
+def lengths(session: Session, terms: comparison.Terms, compared: comparison.Comparison) -> list[str]:
+    """How long each system's game lasts at the table's pace, worked out under one bar: the
+    lines to print once the table is."""
+    pace = session.host.catalog.timing.seconds_per_spin
+    lines = [f"How long a game lasts, at {figures.duration(pace)} a spin:"]
+    rows = compared.rows
+    bar = Bar(session.console.out, f"the length of {len(rows)} games", delay=bar_delay())
+    try:
+        for index, row in enumerate(rows):
+            bar(index, len(rows))
+            try:
+                length = strategy_length(row.choice.name, terms.base_unit, terms.balance, terms.goal, terms.max_loss,
+                                         bet=terms.bet, wheel=terms.wheel, table_max=terms.table_max,
+                                         when_short=terms.when_short, mode=row.choice.mode)
+                text = length_text(length, pace)
+            except BadSetting as e:
+                text = f"not worked out ({e})"
+            lines.append(f"  {row.choice.label}: {text}")
+        bar(len(rows), len(rows))
+    finally:
+        bar.close()
+    return lines
+
+
+def night(session: Session, terms: comparison.Terms, compared: comparison.Comparison, games: int,
+          currency: str) -> None:
+    """The night of `games` games of each system, in words and in a chart."""
+    console = session.console
+    nights = [(row.choice.label, night_of(row.odds, terms.balance, games)) for row in compared.rows]
+    console.line(f"A night of {figures.count(games, 'game')} in a row, each from "
+                 f"{figures.money(terms.balance, currency)}, by the chance of ending it ahead:")
+    for label, each in sorted(nights, key=lambda pair: -pair[1].chance_ahead):
+        for line in night_lines(label, each, currency):
+            console.line(line)
+    stamp = datetime.datetime.now().strftime("%Y%m%d-%H%M%S-%f")
+    title = (f"A night of {figures.count(games, 'game')}: base unit {figures.money(terms.base_unit, currency)}, "
+             f"balance {figures.money(terms.balance, currency)}, goal {figures.money(terms.goal, currency)}, "
+             f"loss limit {figures.money(terms.max_loss, currency)}, {terms.bet} bets, {terms.wheel}-zero wheel")
+    path = night_chart(session.host.charts_dir / f"night-{stamp}.png", nights, title=title, currency=currency)
+    console.line(f"Chart:    {path}")
