@@ -6,9 +6,7 @@ import datetime
 from dataclasses import dataclass
 from pathlib import Path
 
-from ...odds import BadSetting, comparison
-from ...odds.engine import night_of, strategy_length
-from ...odds.night import length_text, night_chart, night_lines
+from ...odds import BadSetting, comparison, length_text, night_of, strategy_length
 from ...table import figures
 from ...table import Money
 from ... import check
@@ -17,7 +15,7 @@ from ..printing import Console
 from ..progress import Bar, bar_delay
 from ..requests import Amounts, HostSetting, TableLimit
 from ..session import Session, open_session
-from .odds import games_option
+from .odds import games_option, show_night
 
 NAME = "compare"
 HELP = "the classic betting systems beside Drifting Lanterns, exactly"
@@ -163,16 +161,10 @@ def lengths(session: Session, terms: comparison.Terms, compared: comparison.Comp
 def night(session: Session, terms: comparison.Terms, compared: comparison.Comparison, games: int,
           currency: str) -> None:
     """The night of `games` games of each system, in words and in a chart."""
-    console = session.console
-    nights = [(row.choice.label, night_of(row.odds, terms.balance, games)) for row in compared.rows]
-    console.line(f"A night of {figures.count(games, 'game')} in a row, each from "
-                 f"{figures.money(terms.balance, currency)}, by the chance of ending it ahead:")
-    for label, each in sorted(nights, key=lambda pair: -pair[1].chance_ahead):
-        for line in night_lines(label, each, currency):
-            console.line(line)
-    stamp = datetime.datetime.now().strftime("%Y%m%d-%H%M%S-%f")
-    title = (f"A night of {figures.count(games, 'game')}: base unit {figures.money(terms.base_unit, currency)}, "
-             f"balance {figures.money(terms.balance, currency)}, goal {figures.money(terms.goal, currency)}, "
-             f"loss limit {figures.money(terms.max_loss, currency)}, {terms.bet} bets, {terms.wheel}-zero wheel")
-    path = night_chart(session.host.charts_dir / f"night-{stamp}.png", nights, title=title, currency=currency)
-    console.line(f"Chart:    {path}")
+    def cash(amount: object) -> str:
+        return figures.money(amount, currency)
+
+    shown = (f"base unit {cash(terms.base_unit)}, balance {cash(terms.balance)}, goal {cash(terms.goal)}, "
+             f"loss limit {cash(terms.max_loss)}, {terms.bet} bets, {terms.wheel}-zero wheel")
+    show_night(session, [(row.choice.label, night_of(row.odds, terms.balance, games)) for row in compared.rows],
+               balance=terms.balance, currency=currency, terms=shown, by_chance=True)

@@ -7,8 +7,7 @@ from dataclasses import dataclass
 from typing import Any, Sequence
 
 from ...odds import GAMES_PER_ESTIMATE, BadSetting, Setting, report, solve
-from ...odds.engine import night_of, strategy_length
-from ...odds.night import MOST_GAMES, length_text, night_chart, night_lines
+from ...odds import MOST_GAMES, length_text, night_chart, night_lines, night_of, strategy_length
 from ...table import BOTH_MODES, MODES, NORMAL, Money, figures
 from ... import check
 from ..arguments import Build, amounts, base_unit_option, count, currency_option, host_setting, table_limit
@@ -133,18 +132,28 @@ def lengths(session: Session, settings: Sequence[Setting]) -> list[str]:
 
 def night(session: Session, game: check.Game, solved: Sequence[tuple[Setting, Any]], games: int) -> None:
     """The night of `games` games in each mode, in words and in a chart."""
-    console, currency = session.console, game.currency
-    nights = [(setting.mode, night_of(result, game.balance, games)) for setting, result in solved]
-    console.line(f"A night of {figures.count(games, 'game')} in a row, each from "
-                 f"{figures.money(game.balance, currency)}:")
-    for label, each in nights:
+    currency = game.currency
+    terms = (f"{amounts_text(currency, base_unit=game.base_unit, balance=game.balance, goal=game.goal, max_loss=game.max_loss)}, "
+             f"{limit_text(game.stake_limit, currency)}")
+    show_night(session, [(setting.mode, night_of(result, game.balance, games)) for setting, result in solved],
+               balance=game.balance, currency=currency, terms=terms)
+
+
+def show_night(session: Session, nights: Sequence[tuple[str, Any]], *, balance: Money, currency: str | None,
+               terms: str, by_chance: bool = False) -> None:
+    """Prints each (label, night) in words, best chance of ending ahead first when
+    `by_chance`, and draws them in a chart in the data folder."""
+    console = session.console
+    games = figures.count(nights[0][1].games, "game")
+    order = sorted(nights, key=lambda pair: -pair[1].chance_ahead) if by_chance else nights
+    console.line(f"A night of {games} in a row, each from {figures.money(balance, currency)}"
+                 f"{', by the chance of ending it ahead' if by_chance else ''}:")
+    for label, each in order:
         for line in night_lines(label, each, currency):
             console.line(line)
     stamp = datetime.datetime.now().strftime("%Y%m%d-%H%M%S-%f")
-    title = (f"A night of {figures.count(games, 'game')}: "
-             f"{amounts_text(currency, base_unit=game.base_unit, balance=game.balance, goal=game.goal, max_loss=game.max_loss)}, "
-             f"{limit_text(game.stake_limit, currency)}")
-    path = night_chart(session.host.charts_dir / f"night-{stamp}.png", nights, title=title, currency=currency)
+    path = night_chart(session.host.charts_dir / f"night-{stamp}.png", nights, title=f"A night of {games}: {terms}",
+                       currency=currency)
     console.line(f"Chart:    {path}")
 
 
