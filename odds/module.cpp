@@ -15,6 +15,7 @@
 #include <string>
 
 #include "odds/amounts.hpp"
+#include "odds/duration.hpp"
 #include "odds/level.hpp"
 #include "odds/positions.hpp"
 #include "odds/solve.hpp"
@@ -276,6 +277,72 @@ Figures strategy_odds(nb::handle name, nb::handle base_unit, nb::handle initial_
     });
 }
 
+// How long a game lasts (duration.hpp): the chain found from the rules' moves and stepped
+// forward spin by spin, within a memory and a work budget told before any stepping.
+
+constexpr LengthBudget length_budget{memory_budget / LengthBudget::bytes_per_state};
+
+// max_spins: None (until the mass in play is negligible, within the budget) or an int >= 1.
+std::uint64_t spins_of(nb::handle max_spins) {
+    if (max_spins.is_none()) return 0;
+    if (PyBool_Check(max_spins.ptr()) || !PyLong_Check(max_spins.ptr()))
+        throw nb::type_error("max_spins must be an int or None");
+    int overflow = 0;
+    const long long spins = PyLong_AsLongLongAndOverflow(max_spins.ptr(), &overflow);
+    if (overflow < 0 || (overflow == 0 && spins < 1))
+        throw nb::value_error("max_spins must be 1 or more (or None: until the game has all but surely ended)");
+    return overflow > 0 ? std::numeric_limits<std::uint64_t>::max() : static_cast<std::uint64_t>(spins);
+}
+
+void translate_length(const std::exception_ptr& thrown, void*) {
+    try {
+        std::rethrow_exception(thrown);
+    } catch (const TooLongToStep& e) {
+        PyErr_SetString(PyExc_ValueError, e.what());
+    }
+}
+
+Length game_length(nb::handle base_unit, nb::handle initial_balance, nb::handle goal, nb::handle max_loss,
+                   nb::handle mode, nb::handle table_max, nb::handle max_spins, nb::handle progress) {
+    const Call c = call(base_unit, initial_balance, goal, max_loss, mode, table_max);
+    const std::uint64_t asked = spins_of(max_spins);
+    check_progress(progress);
+    return within_limits(progress, [&](const Tick& tick) {
+        const ForwardChain chain = lanterns_chain(c.game, length_budget, tick);
+        return step_forward(chain, spins_allowed(chain.states(), asked), tick);
+    });
+}
+
+Length strategy_length(nb::handle name, nb::handle base_unit, nb::handle initial_balance, nb::handle goal,
+                       nb::handle max_loss, nb::handle bet, nb::handle wheel, nb::handle table_max,
+                       nb::handle when_short, nb::handle mode, nb::handle max_spins, nb::handle progress) {
+    const bool lanterns = nb::isinstance<nb::str>(name) && nb::cast<std::string>(name) == lanterns_name;
+    const auto system = lanterns ? systems::System::flat
+                                 : one_of(name, "name", systems::system_named,
+                                          systems::system_names() + ", \"" + lanterns_name + "\"");
+    const auto bet_kind = one_of(bet, "bet", systems::bet_named, systems::bet_names());
+    const auto wheel_kind = one_of(wheel, "wheel", systems::wheel_named, systems::wheel_names());
+    const auto short_kind = one_of(when_short, "when_short", systems::when_short_named, systems::when_short_names());
+    if (lanterns) {
+        if (wheel_kind != systems::Wheel::single || short_kind != systems::WhenShort::stop)
+            throw nb::value_error("drifting-lanterns plays as the plug-in does, on a single-zero wheel with "
+                                  "when_short=\"stop\": choose wheel=\"single\" and when_short=\"stop\" for it");
+        return game_length(base_unit, initial_balance, goal, max_loss, mode, table_max, max_spins, progress);
+    }
+    const Setting s = setting(base_unit, initial_balance, goal, max_loss, mode, table_max);
+    const std::uint64_t asked = spins_of(max_spins);
+    check_progress(progress);
+    const systems::Terms terms = systems::terms_of(bet_kind, wheel_kind, short_kind, s.base_unit.cents, s.goal.cents,
+                                                   s.max_loss.cents, s.has_table_max ? s.table_max_cents : 0);
+    if (const std::string endless = systems::endless_progression(system, terms); !endless.empty())
+        throw nb::value_error(endless.c_str());
+    const systems::Rule rule(system, terms);
+    return within_limits(progress, [&](const Tick& tick) {
+        const ForwardChain chain = system_chain(rule, length_budget, tick);
+        return step_forward(chain, spins_allowed(chain.states(), asked), tick);
+    });
+}
+
 }  // namespace
 
 }  // namespace odds
@@ -329,5 +396,21 @@ NB_MODULE(_engine, m) {
           "max_loss"_a.none(), nb::kw_only(), "table_max"_a.none(), "max_states"_a.none());
     m.def("positions", &odds::positions, "base_unit"_a.none(), "initial_balance"_a.none(), "goal"_a.none(),
           "max_loss"_a.none(), nb::kw_only(), "mode"_a.none(), "table_max"_a.none(), "max_states"_a.none(),
+          "progress"_a.none());
+
+    using odds::Length;
+    nb::register_exception_translator(odds::translate_length);
+    nb::class_<Length>(m, "Length", "How long a game lasts (drifting_lanterns_odds.GameLength).")
+        .def_ro("still_going", &Length::still_going)
+        .def_ro("expected_spins", &Length::expected_spins)
+        .def_ro("ended", &Length::ended)
+        .def_ro("states", &Length::states);
+    m.attr("most_state_spins") = odds::LengthBudget::most_state_spins;
+    m.def("game_length", &odds::game_length, "base_unit"_a.none(), "initial_balance"_a.none(), "goal"_a.none(),
+          "max_loss"_a.none(), nb::kw_only(), "mode"_a.none(), "table_max"_a.none(), "max_spins"_a.none(),
+          "progress"_a.none());
+    m.def("strategy_length", &odds::strategy_length, "name"_a.none(), "base_unit"_a.none(),
+          "initial_balance"_a.none(), "goal"_a.none(), "max_loss"_a.none(), nb::kw_only(), "bet"_a.none(),
+          "wheel"_a.none(), "table_max"_a.none(), "when_short"_a.none(), "mode"_a.none(), "max_spins"_a.none(),
           "progress"_a.none());
 }

@@ -39,14 +39,17 @@ two games use two cores.
 """
 from __future__ import annotations
 
-from collections.abc import Callable
+import bisect
+import math
+from collections.abc import Callable, Sequence
 from dataclasses import dataclass, fields
 
 from . import _engine
 
 __all__ = ["GameOdds", "GameSize", "PositionOdds", "GamePositions", "game_odds", "game_size",
            "estimate_states", "step_downs", "game_positions", "odds_from", "MEMORY_BUDGET",
-           "strategy_odds", "SYSTEMS", "BETS", "WHEELS", "WHEN_SHORT"]
+           "strategy_odds", "SYSTEMS", "BETS", "WHEELS", "WHEN_SHORT",
+           "GameLength", "game_length", "strategy_length", "MOST_STATE_SPINS", "NEGLIGIBLE", "Night", "night"]
 
 Amount = int | float
 Progress = Callable[[int, int], object]
@@ -283,3 +286,211 @@ def strategy_odds(name: str, base_unit: Amount, initial_balance: Amount, goal: A
                                 table_max=table_max, when_short=when_short, mode=mode,
                                 max_states=max_states, progress=progress)
     return _record(GameOdds, raw)
+
+
+# How long a game lasts, and a night of several games.
+
+# The most states times spins a game's length may be stepped over (a few seconds of work).
+MOST_STATE_SPINS: int = _engine.most_state_spins
+# The mass still in play at which the stepping stops: the game has all but surely ended.
+NEGLIGIBLE = 1e-12
+
+
+@dataclass(frozen=True, slots=True, repr=False)
+class GameLength:
+    """The distribution of the number of spins a game lasts, exact, read-only.
+
+    survival: (n, chance the game is still going after n spins) from n = 0, given where the
+    chance changes and at the last spin stepped (a step function between them).
+    spins_stepped: the last n stepped: the first at which less than NEGLIGIBLE is still in
+    play, or the spins allowed (max_spins, or what MOST_STATE_SPINS allows).
+    mass_left: the chance the game is still going after spins_stepped spins; complete:
+    whether it is below NEGLIGIBLE (the figures below then hold to that mass).
+    expected_spins: the expected number of spins, as GameOdds.expected_spins when complete
+    (else the expected spins within the ones stepped, a lower bound).
+    median, p90, p99: the fewest spins within which that share of the games end (None when
+    beyond the spins stepped).
+    states: the chain's states in which the game goes on.
+    """
+
+    survival: tuple[tuple[int, float], ...]
+    spins_stepped: int
+    mass_left: float
+    complete: bool
+    expected_spins: float
+    median: int | None
+    p90: int | None
+    p99: int | None
+    states: int
+
+    def still_going(self, spins: int) -> float:
+        """The chance the game is still going after `spins` spins (beyond the spins stepped:
+        the last chance known, a bound)."""
+        if spins < 0:
+            raise ValueError(f"spins must be 0 or more, not {spins!r}")
+        at = bisect.bisect_right(self.survival, spins, key=lambda pair: pair[0]) - 1
+        return self.survival[at][1]
+
+    def percentile(self, share: float) -> int | None:
+        """The fewest spins within which at least `share` (0 to 1) of the games end, or None
+        when that lies beyond the spins stepped."""
+        if not 0 <= share <= 1:
+            raise ValueError(f"share must be between 0 and 1, not {share!r}")
+        return _fewest_spins(self.survival, share)
+
+    def __repr__(self) -> str:
+        return (f"GameLength(median={self.median}, p90={self.p90}, p99={self.p99}, "
+                f"expected_spins={self.expected_spins:.4f}, spins_stepped={self.spins_stepped}, "
+                f"mass_left={self.mass_left:.3g}, complete={self.complete}, states={self.states})")
+
+
+def _fewest_spins(survival: Sequence[tuple[int, float]], share: float) -> int | None:
+    # A share that the rounding of the stepping leaves a hair short still counts.
+    for spins, going in survival:
+        if going <= 1 - share + NEGLIGIBLE:
+            return spins
+    return None
+
+
+def _length(raw) -> GameLength:
+    going = raw.still_going
+    survival = tuple((n, p) for n, p in enumerate(going)
+                     if n == 0 or n == len(going) - 1 or p != going[n - 1])
+    left = going[-1]
+    return GameLength(survival=survival, spins_stepped=len(going) - 1, mass_left=left, complete=left < NEGLIGIBLE,
+                      expected_spins=raw.expected_spins, median=_fewest_spins(survival, 0.5),
+                      p90=_fewest_spins(survival, 0.9), p99=_fewest_spins(survival, 0.99), states=raw.states)
+
+
+def game_length(base_unit: Amount, initial_balance: Amount, goal: Amount, max_loss: Amount, *,
+                mode: str = "Normal", table_max: Amount | None = None, max_spins: int | None = None,
+                progress: Progress | None = None) -> GameLength:
+    """How long a Drifting Lanterns game lasts, as a GameLength: the chance of being in each
+    state of its chain stepped forward spin by spin from the start, not sampled, until less
+    than NEGLIGIBLE is still in play or after max_spins spins (None: as many as
+    MOST_STATE_SPINS allows for its states).
+
+    The chain is kept whole while it is stepped: a game with more states than fit
+    MEMORY_BUDGET, or max_spins times its states above MOST_STATE_SPINS, is refused with a
+    ValueError before any stepping. progress and Ctrl-C as for game_odds. Other arguments
+    as for game_odds."""
+    return _length(_engine.game_length(base_unit, initial_balance, goal, max_loss, mode=mode, table_max=table_max,
+                                       max_spins=max_spins, progress=progress))
+
+
+def strategy_length(name: str, base_unit: Amount, initial_balance: Amount, goal: Amount, max_loss: Amount, *,
+                    bet: str = "even", wheel: str = "single", table_max: Amount | None = None,
+                    when_short: str = "stop", mode: str = "Normal", max_spins: int | None = None,
+                    progress: Progress | None = None) -> GameLength:
+    """How long a game of a betting system lasts (see game_length), with the terms and
+    refusals of strategy_odds; "drifting-lanterns" is game_length's."""
+    return _length(_engine.strategy_length(name, base_unit, initial_balance, goal, max_loss, bet=bet, wheel=wheel,
+                                           table_max=table_max, when_short=when_short, mode=mode,
+                                           max_spins=max_spins, progress=progress))
+
+
+@dataclass(frozen=True, slots=True, repr=False)
+class Night:
+    """The total result of several games played one after another, each from the same
+    starting balance, exact (up to rounding within 1e-12 in all), read-only.
+
+    games: how many. results: every possible total result (the sum of the games' final
+    balance less the starting balance) with its chance, as (result, probability) pairs in
+    ascending order of result; mass: their sum (1 up to the rounding).
+    chance_ahead: the chance the night ends with more than it started with; chance_behind:
+    with less. expected_result: games times one game's expected result.
+    p5, median, p95: the least result at or below which that share of the nights end.
+    """
+
+    games: int
+    results: tuple[tuple[float, float], ...]
+    mass: float
+    chance_ahead: float
+    chance_behind: float
+    expected_result: float
+    p5: float
+    median: float
+    p95: float
+
+    def percentile(self, share: float) -> float:
+        """The least result at or below which at least `share` (0 to 1) of the nights end."""
+        if not 0 <= share <= 1:
+            raise ValueError(f"share must be between 0 and 1, not {share!r}")
+        return _least_reaching(self.results, share)
+
+    def __repr__(self) -> str:
+        return (f"Night(games={self.games}, chance_ahead={self.chance_ahead:.6f}, "
+                f"expected_result={self.expected_result:.4f}, p5={self.p5}, median={self.median}, p95={self.p95}, "
+                f"results=<{len(self.results)} results>)")
+
+
+# The most products a convolution of two distributions makes term by term (a fraction of a
+# second); past it the Fourier transform's, whose rounding is relative to the largest term.
+_DIRECT_MOST = 100_000_000
+
+
+def _convolution(a, b):
+    import numpy as np
+
+    if len(a) * len(b) <= _DIRECT_MOST:
+        return np.convolve(a, b)  # sums of products of positive terms: each to a few roundings
+    length = len(a) + len(b) - 1
+    size = 1 << (length - 1).bit_length()  # a cyclic convolution this long wraps nothing
+    out = np.fft.irfft(np.fft.rfft(a, size) * np.fft.rfft(b, size), size)[:length]
+    return np.maximum(out, 0.0)  # rounding residues around 1e-17 below a term of 0
+
+
+def night(final_balances: Sequence[tuple[float, float]], initial_balance: Amount, games: int) -> Night:
+    """The night of `games` games (1 or more), from one game's final_balances (GameOdds's
+    (balance, probability) pairs) and its starting balance.
+
+    The results lie on a grid of whole cents (the greatest common step of one game's); one
+    game's distribution is convolved with itself by repeated squaring, term by term while
+    that is cheap (every chance then to a few roundings of its own size), else by Fourier
+    transforms (every chance to about 1e-16 of the largest: the far tails' chances below
+    that are rounding, as are any such at results no night reaches). The total mass is checked to stay within 1e-12 of one game's to the
+    power `games` (a RuntimeError otherwise)."""
+    import numpy as np
+
+    if isinstance(games, bool) or not isinstance(games, int) or games < 1:
+        raise ValueError(f"games must be a whole number, 1 or more, not {games!r}")
+    if not final_balances:
+        raise ValueError("final_balances is empty: give a game's (balance, probability) pairs")
+    start = round(initial_balance * 100)
+    cents = [round(balance * 100) - start for balance, _ in final_balances]
+    chances = [p for _, p in final_balances]
+    low, high = min(cents), max(cents)
+    step = math.gcd(*(c - low for c in cents)) or 1
+    one = np.zeros((high - low) // step + 1)
+    np.add.at(one, [(c - low) // step for c in cents], chances)
+    total, power, left = np.ones(1), one, games
+    while True:
+        if left & 1:
+            total = _convolution(total, power)
+        left >>= 1
+        if not left:
+            break
+        power = _convolution(power, power)
+    length = len(total)
+    mass = float(math.fsum(total))
+    drift = abs(mass - math.fsum(chances) ** games)
+    if drift > 1e-12:
+        raise RuntimeError(f"the night's distribution moved {drift:.2e} of its mass in rounding")
+    values = [(games * low + k * step) / 100 for k in range(length)]
+    results = tuple((v, float(p)) for v, p in zip(values, total) if p > 0)
+    expected_one = math.fsum(c * p for c, p in zip(cents, chances)) / 100
+    return Night(games=games, results=results, mass=mass,
+                 chance_ahead=math.fsum(p for v, p in results if v > 0),
+                 chance_behind=math.fsum(p for v, p in results if v < 0),
+                 expected_result=games * expected_one, p5=_least_reaching(results, 0.05),
+                 median=_least_reaching(results, 0.5), p95=_least_reaching(results, 0.95))
+
+
+def _least_reaching(results: Sequence[tuple[float, float]], share: float) -> float:
+    # The least result whose cumulative chance reaches the share (a hair short counts).
+    total = 0.0
+    for result, p in results:
+        total += p
+        if total >= share - NEGLIGIBLE:
+            return result
+    return results[-1][0]

@@ -14,3 +14,9 @@ __all__ = ["BadSetting", "DEFAULT_GOALS", "DEFAULT_LOSSES", "EngineMissing", "GA
            "candidates_chart", "check_size", "comparison", "compute", "default_bounds", "describe_limit", "fitting",
            "grid_chart", "largest_cell", "measured_by_estimate", "odds_at", "positions", "rank_candidates", "report",
            "size", "solve", "solve_all", "solve_strategy", "strategy_names", "verdict", "wilson"]
+
+# How long a game lasts and the night of several games.
+from .engine import night_of, strategy_length
+from .night import MOST_GAMES, length_text, night_chart, night_lines
+
+__all__ += ["MOST_GAMES", "length_text", "night_chart", "night_lines", "night_of", "strategy_length"]

@@ -226,3 +226,22 @@ def solve_all(settings: Sequence[Setting], progress: Progress | None = None) -> 
 
 def describe_limit(table_max: Money | None) -> str:
     return "no table limit" if table_max is None else f"table limit {show(table_max)} a round"
+
+
+def strategy_length(name: str, base_unit: Money, balance: Money, goal: Money, max_loss: Money, *,
+                    bet: str = "even", wheel: str = "single", table_max: Money | None = None,
+                    when_short: str = "stop", mode: str = NORMAL, progress: Progress | None = None) -> Any:
+    """How long one game of a system lasts (the engine's GameLength: its spins' percentiles
+    and the chance it is still going after so many); Ctrl-C stops it."""
+    odds = engine()
+    try:
+        return odds.strategy_length(name, base_unit, balance, goal, max_loss, bet=bet, wheel=wheel,
+                                    table_max=table_max, when_short=when_short, mode=mode, progress=progress)
+    except ValueError as e:
+        raise _refusal(e) from None
+
+
+def night_of(odds: Any, balance: Money, games: int) -> Any:
+    """The total result of `games` games from `balance`, each ending as `odds` (a GameOdds)
+    says (the engine's Night)."""
+    return engine().night(odds.final_balances, balance, games)

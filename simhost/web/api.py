@@ -4,6 +4,9 @@ request to its answer.
 - POST /api/game: the exact figures of one game, one JSON object.
 - POST /api/comparison: every betting system's exact figures at the same terms, sorted by
   the chance of the goal, with the systems those terms do not allow and why.
+- POST /api/night: how long the game lasts (its spins' median, 90th and 99th percentiles)
+  and the night of `games` games of it in a row (the chance of ending it ahead, its
+  expected result, percentiles and results in bars), one JSON object.
 - POST /api/grid: the chance and the expected result over a grid of goals and loss limits
   for one base unit, streamed as one JSON object a line (NDJSON): the axes first, then each
   cell as it is solved, smallest games first, then {"done": true}.
@@ -18,7 +21,7 @@ from dataclasses import dataclass
 from typing import Any, Callable, Iterator, Mapping
 
 from .. import check
-from ..odds import BadSetting, Setting, comparison as systems, solve
+from ..odds import BadSetting, Setting, comparison as systems, night_of, solve, strategy_length
 from ..table import Catalog, Timing
 from . import fields
 from .fields import Asked, Refused
@@ -134,6 +137,33 @@ def comparison(asked: check.Compared, timing: Timing, progress: Progress) -> dic
     }
 
 
+def night(asked: tuple[Asked, int], timing: Timing, progress: Progress) -> dict[str, Any]:
+    game_asked, games = asked
+    s = game_asked.setting
+    odds = game_odds(s, progress)
+    args, options = s.arguments()
+    try:
+        length = strategy_length("drifting-lanterns", *args, **options, progress=progress)
+        spins: dict[str, Any] = {"median": length.median, "p90": length.p90, "p99": length.p99,
+                                 "spins_stepped": length.spins_stepped, "complete": length.complete}
+    except BadSetting as e:  # a chain too large to step: the night still stands
+        spins = {"error": str(e)}
+    each = night_of(odds, s.balance, games)
+    # The bars show the results from the first thousandth of the nights to the last: the far
+    # tails would squeeze the rest into a bar or two.
+    low, high = each.percentile(0.001), each.percentile(0.999)
+    shown = [(r, p) for r, p in each.results if low <= r <= high]
+    return {
+        "setting": described(game_asked),
+        "games": games,
+        "seconds_per_spin": timing.seconds_per_spin,
+        "length": spins,
+        "night": {"chance_ahead": each.chance_ahead, "chance_behind": each.chance_behind,
+                  "expected_result": each.expected_result, "p5": each.p5, "median": each.median,
+                  "p95": each.p95, "results": bars(shown)},
+    }
+
+
 @dataclass(frozen=True)
 class Route:
     check: Callable[[Mapping[str, object], Catalog], Any]  # the checked request, or Refused
@@ -145,4 +175,5 @@ ROUTES = {
     "/api/game": Route(fields.game, game),
     "/api/grid": Route(fields.grid, grid, streamed=True),
     "/api/comparison": Route(fields.comparison, comparison),
+    "/api/night": Route(fields.night, night),
 }

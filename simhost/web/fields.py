@@ -11,7 +11,7 @@ from typing import Mapping
 
 from .. import check
 from ..check import Refused
-from ..odds import Setting
+from ..odds import MOST_GAMES, Setting
 from ..table import MODES, Catalog, Money
 
 
@@ -75,4 +75,10 @@ def comparison(fields: Mapping[str, object], catalog: Catalog) -> check.Compared
                           table_name=named(fields, "table"), currency_name=named(fields, "currency") or "USD")
 
 
-__all__ = ["Asked", "Refused", "comparison", "game", "grid"]
+def night(fields: Mapping[str, object], catalog: Catalog) -> tuple[Asked, int]:
+    """The game of the page's fields and the number of games of its night."""
+    return game(fields, catalog), check.count("games", text(fields, "games").strip(), 1, MOST_GAMES,
+                                              "number of games")
+
+
+__all__ = ["Asked", "Refused", "comparison", "game", "grid", "night"]

@@ -42,7 +42,7 @@ SAMPLE_FILES = ("index.html", "scripts.js", "style.css")
 INSTALLER = "Add_strategy_Drifting_Lanterns"
 FORM_LIMIT = 64 * 1024  # bytes of a posted form or question
 PAGE = Path(__file__).resolve().parent / "page"  # the odds page, served at /odds/
-PAGE_FILES = {"": "index.html", "odds.js": "odds.js", "odds.css": "odds.css"}
+PAGE_FILES = {"": "index.html", "odds.js": "odds.js", "odds.css": "odds.css", "night.js": "night.js"}
 # Styled in place (light on the header's dark ground): the sample's style sheet is the host's.
 ODDS_LINK = ('<p class="odds-link" style="margin:0.25rem 0 0"><a href="/odds/" style="color:#fff">'
              'Exact odds of Drifting Lanterns</a></p>')

@@ -6,14 +6,16 @@ import datetime
 from dataclasses import dataclass
 from pathlib import Path
 
-from ...odds import comparison
+from ...odds import BadSetting, comparison, length_text, night_of, strategy_length
+from ...table import figures
 from ...table import Money
 from ... import check
 from ..arguments import Build, amounts, base_unit_option, checked_by, currency_option, host_setting, table_limit
 from ..printing import Console
 from ..progress import Bar, bar_delay
 from ..requests import Amounts, HostSetting, TableLimit
-from ..session import open_session
+from ..session import Session, open_session
+from .odds import games_option, show_night
 
 NAME = "compare"
 HELP = "the classic betting systems beside Drifting Lanterns, exactly"
@@ -38,6 +40,7 @@ class Request:
     csv: Path | None = None
     risk: str | None = None  # a percentage, as typed
     host: HostSetting = HostSetting()
+    games: int | None = None  # also the night of this many games
 
 
 def arguments(parser: argparse.ArgumentParser) -> Build:
@@ -65,10 +68,11 @@ def arguments(parser: argparse.ArgumentParser) -> Build:
                         help="instead: per system, the largest goal (in whole base units) whose chance of "
                              "ending at the loss limit is at most P%%")
     host_of = host_setting(parser)
+    games_option(parser)
     return lambda args: Request(
         base_unit=args.base_unit, amounts=amounts_of(args), bet=args.bet, wheel=args.wheel,
         when_short=args.when_short, systems=args.systems, limit=limit_of(args), table_max=args.table_max,
-        currency=args.currency, csv=args.csv, risk=args.risk, host=host_of(args))
+        currency=args.currency, csv=args.csv, risk=args.risk, host=host_of(args), games=args.games)
 
 
 def checked(catalog: object, request: Request) -> check.Compared:
@@ -111,7 +115,10 @@ def run(request: Request, console: Console) -> int:
             compared = comparison.compare(terms, asked.systems, progress=bar)
         finally:
             bar.close()
+        length_lines = lengths(session, terms, compared)
         for line in comparison.table_lines(terms, compared, seconds_per_spin=pace, currency=currency):
+            console.line(line)
+        for line in length_lines:
             console.line(line)
         if target is not None:
             with target.open("w", encoding="utf-8", newline="") as out:
@@ -122,4 +129,42 @@ def run(request: Request, console: Console) -> int:
             path = comparison.chart(session.host.charts_dir / f"compare-{stamp}.png", terms, compared.rows,
                                     currency=currency)
             console.line(f"Chart:    {path}")
+            if request.games is not None:
+                night(session, terms, compared, request.games, currency)
     return 0
+
+
+def lengths(session: Session, terms: comparison.Terms, compared: comparison.Comparison) -> list[str]:
+    """How long each system's game lasts at the table's pace, worked out under one bar: the
+    lines to print once the table is."""
+    pace = session.host.catalog.timing.seconds_per_spin
+    lines = [f"How long a game lasts, at {figures.duration(pace)} a spin:"]
+    rows = compared.rows
+    bar = Bar(session.console.out, f"the length of {len(rows)} games", delay=bar_delay())
+    try:
+        for index, row in enumerate(rows):
+            bar(index, len(rows))
+            try:
+                length = strategy_length(row.choice.name, terms.base_unit, terms.balance, terms.goal, terms.max_loss,
+                                         bet=terms.bet, wheel=terms.wheel, table_max=terms.table_max,
+                                         when_short=terms.when_short, mode=row.choice.mode)
+                text = length_text(length, pace)
+            except BadSetting as e:
+                text = f"not worked out ({e})"
+            lines.append(f"  {row.choice.label}: {text}")
+        bar(len(rows), len(rows))
+    finally:
+        bar.close()
+    return lines
+
+
+def night(session: Session, terms: comparison.Terms, compared: comparison.Comparison, games: int,
+          currency: str) -> None:
+    """The night of `games` games of each system, in words and in a chart."""
+    def cash(amount: object) -> str:
+        return figures.money(amount, currency)
+
+    shown = (f"base unit {cash(terms.base_unit)}, balance {cash(terms.balance)}, goal {cash(terms.goal)}, "
+             f"loss limit {cash(terms.max_loss)}, {terms.bet} bets, {terms.wheel}-zero wheel")
+    show_night(session, [(row.choice.label, night_of(row.odds, terms.balance, games)) for row in compared.rows],
+               balance=terms.balance, currency=currency, terms=shown, by_chance=True)

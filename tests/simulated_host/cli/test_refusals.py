@@ -86,7 +86,8 @@ CASES = [
     (["odds", "--bogus"], "unrecognized arguments: --bogus"),
     ([], "choose a COMMAND: estimate, optimal, play, frontend, demo, odds, explore, compare"),
     (["estimate", "--seed", "-5"], "the seed must be a whole number from 0"),
-    (["odds", "--data", "d"], "unrecognized arguments: --data d"),  # it writes nothing
+    # It writes only the chart of a night: --data is taken, and nothing is written on a refusal.
+    (["odds", "--data", "d", "--games", "0"], "the number of games must be a whole number from 1 to 1,000"),
 ]
 
 

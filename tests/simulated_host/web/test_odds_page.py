@@ -42,7 +42,7 @@ def server(tmp_path):
 def answered(message):
     """Chromium logs every answer of status 400 or more; a refusal (400) and a superseded
     question (409) are answers the page expects."""
-    return (message.location.get("url", "").split("/")[-1] in ("game", "grid", "comparison")
+    return (message.location.get("url", "").split("/")[-1] in ("game", "grid", "comparison", "night")
             and any(f"status of {status}" in message.text for status in (400, 409)))
 
 
