@@ -6,7 +6,7 @@ import datetime
 from dataclasses import dataclass
 from pathlib import Path
 
-from ...odds import comparison
+from ...odds import ceiling, comparison
 from ...table import Money
 from ... import check
 from ..arguments import Build, amounts, base_unit_option, checked_by, currency_option, host_setting, table_limit
@@ -89,6 +89,16 @@ def csv_file(path: Path) -> Path:
     return path
 
 
+def best_possible(console: Console, terms: comparison.Terms, compared: comparison.Comparison) -> comparison.Comparison:
+    """The comparison headed by the best any way of betting can do at its terms."""
+    bar = Bar(console.out, "the best possible", delay=bar_delay())
+    try:
+        row, reason = ceiling.best_row(terms, progress=bar)
+    finally:
+        bar.close()
+    return ceiling.headed(compared, row, reason)
+
+
 def run(request: Request, console: Console) -> int:
     with open_session(request.host, console) as session:
         asked = checked(session.host.catalog, request)
@@ -111,8 +121,11 @@ def run(request: Request, console: Console) -> int:
             compared = comparison.compare(terms, asked.systems, progress=bar)
         finally:
             bar.close()
+        compared = best_possible(console, terms, compared)
         for line in comparison.table_lines(terms, compared, seconds_per_spin=pace, currency=currency):
             console.line(line)
+        if (shares := ceiling.share_line(compared)) is not None:
+            console.line(shares)
         if target is not None:
             with target.open("w", encoding="utf-8", newline="") as out:
                 comparison.write_csv(out, compared.rows, seconds_per_spin=pace)
