@@ -211,6 +211,21 @@ def test_the_comparison_shows_the_engines_chance_for_each_system(page):
     page.wait_for_selector('#comparison-table tr[data-system="drifting-lanterns (Conservative)"]', timeout=WAIT_MS)
 
 
+def test_the_best_possible_heads_the_comparison_with_its_policy_drawn(page):
+    type_into(page, "goal", "20")
+    page.wait_for_function(
+        """() => document.getElementById("comparison").dataset.state === "ready"
+                 && document.getElementById("comparison-setting").textContent.includes("goal $20")""",
+        timeout=WAIT_MS)
+    best = drifting_lanterns_odds.best_odds(1, 100, 20, 50)
+    first = page.locator("#comparison-table tbody tr").first
+    assert first.get_attribute("data-system") == "best possible (any bet)"
+    assert first.locator("td").first.inner_text() == f"{best.chance * 100:.2f}%"
+    bold = drifting_lanterns_odds.strategy_odds("bold", 1, 100, 20, 50)
+    assert f"bold {bold.chance / best.chance * 100:.2f}%" in page.inner_text("#comparison-shares")
+    assert page.locator("#policy-chart circle").count() >= len(best.stakes)
+
+
 def test_the_heatmap_fills_and_the_page_reads_as_a_player_needs(page):
     page.wait_for_selector("#grid[data-state=ready]", timeout=WAIT_MS)
     page.wait_for_selector("#comparison[data-state=ready]", timeout=WAIT_MS)
