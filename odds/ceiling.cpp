@@ -19,7 +19,7 @@ namespace {
 constexpr double tie = 1e-13;
 // Value iteration only brings the policy close; policy iteration finishes it exactly.
 constexpr double close_enough = 1e-7;
-constexpr std::uint32_t most_value_sweeps = 24;
+constexpr std::uint32_t most_value_sweeps = 3;
 // Each round improves the policy strictly, so it ends; this only guards the rounding.
 constexpr std::uint32_t most_policy_rounds = 200;
 constexpr std::int64_t tick_every = 256;
