@@ -20,8 +20,9 @@ constexpr double tie = 1e-13;
 // Value iteration only brings the policy close; policy iteration finishes it exactly.
 constexpr double close_enough = 1e-7;
 constexpr std::uint32_t most_value_sweeps = 3;
-// Each round improves the policy strictly, so it ends; this only guards the rounding.
-constexpr std::uint32_t most_policy_rounds = 200;
+// A round that changes an action raises the value there by more than a tie; one that
+// raises it nowhere by half that has met only rounding, and ends the iteration.
+constexpr double least_rise = tie / 2;
 constexpr std::int64_t tick_every = 256;
 
 struct Action {
@@ -285,6 +286,13 @@ Figures figures_of(Solver& solver, const Problem& problem, const systems::Money&
     return f;
 }
 
+// Whether the value rose anywhere by more than rounding.
+bool rose(const std::vector<double>& before, const std::vector<double>& after) {
+    for (std::size_t i = 0; i < before.size(); ++i)
+        if (after[i] > before[i] + least_rise) return true;
+    return false;
+}
+
 }  // namespace
 
 int layout_bet_named(std::string_view name) noexcept {
@@ -327,20 +335,20 @@ Best solve_best(const Problem& problem, const systems::Money& money, const Tick&
     Solver solver(problem, tick);
     const auto positions = static_cast<std::uint64_t>(solver.top() - 1);
     // The work told in positions swept: a few value sweeps, a few policy rounds, the end.
-    std::uint64_t done = 0, total = positions * (most_value_sweeps / 2 + 8);
+    std::uint64_t done = 0, total = positions * (most_value_sweeps + 8);
     Best out;
     out.actions = actions;
     out.value_sweeps = solver.iterate_values(done, total);
     total = done + positions * 8;
     solver.improve(false, done, total);
+    std::vector<double> before;
     for (;;) {
+        before = solver.value();
         solver.evaluate();
         ++out.policy_rounds;
         total = std::max(total, done + positions * 4);
+        if (out.policy_rounds > 1 && !rose(before, solver.value())) break;
         if (solver.improve(true, done, total) == 0) break;
-        if (out.policy_rounds >= most_policy_rounds)
-            throw std::runtime_error("the policy iteration did not settle within " + std::to_string(most_policy_rounds) +
-                                     " rounds");
     }
     solver.break_ties(done, total);
     out.certificate.residual = solver.evaluate();
@@ -351,10 +359,12 @@ Best solve_best(const Problem& problem, const systems::Money& money, const Tick&
     tick(total, total);
 
     const Certificate& c = out.certificate;
-    if (!(c.largest_gain <= certified_within && c.residual <= certified_within && c.disagreement <= certified_within))
+    if (!(c.largest_gain <= certified_within && c.residual <= certified_within && c.disagreement <= consistent_within))
         throw std::runtime_error("the best policy found could not be certified: a change of action gains " +
                                  shown(c.largest_gain) + ", its equations are off by " + shown(c.residual) +
-                                 ", its chance and value differ by " + shown(c.disagreement));
+                                 ", its chance and value differ by " + shown(c.disagreement) +
+                                 " (a game this long may hold its chances no closer in double precision: a larger "
+                                 "base unit or a higher table limit shortens it)");
     for (std::int64_t i = 1; i < solver.top(); ++i) {
         out.bet.push_back(solver.policy()[static_cast<std::size_t>(i)].bet);
         out.stake.push_back(solver.policy()[static_cast<std::size_t>(i)].stake);

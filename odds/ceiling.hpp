@@ -75,15 +75,18 @@ private:
 };
 
 // What shows the policy optimal: the largest improvement any single change of action at
-// any balance gives (over every stake: see actions_of), how far the policy's own chain
-// equations are from holding, and how far the chance from the flow out of the start is
-// from the value at the start.
+// any balance gives (over every stake: see actions_of) and how far the policy's own chain
+// equations are from holding for the value found, both within certified_within; and, as a
+// check that the two solves describe one chain, how far the chance from the flow out of the
+// start is from the value at the start (the flow sums every spin's rounding, so long games
+// drift further: within consistent_within).
 struct Certificate {
     double largest_gain = 0;
     double residual = 0;
     double disagreement = 0;
 };
 inline constexpr double certified_within = 1e-12;
+inline constexpr double consistent_within = 1e-9;
 
 struct Best {
     Figures figures;

@@ -93,6 +93,7 @@ CERTIFIED = [
     ((1, 300, 30, 200), "double", 50, None),
     ((2, 150, 90, 120), "single", 12, ("even", "dozen")),
     ((1, 80, 45, 80), "double", None, ("six-line", "straight")),
+    ((1, 2000, 400, 2000), "single", 2, None),  # a long game: dozens of policy rounds
 ]
 
 
@@ -103,7 +104,8 @@ def test_the_policy_is_certified_independently(args, wheel, table_max, bets):
     chosen action is the smallest stake (then the bet of more pockets) among the best."""
     base_unit, balance, goal, max_loss = args
     best = odds.best_odds(*args, wheel=wheel, table_max=table_max, bets=bets)
-    assert max(vars_of(best.certificate)) <= odds.CERTIFIED_WITHIN
+    c = best.certificate
+    assert max(c.largest_gain, c.residual) <= odds.CERTIFIED_WITHIN and c.disagreement <= 1e-9
     top, start = round(goal / base_unit) + round(max_loss / base_unit), round(max_loss / base_unit)
     assert len(best.stakes) == top - 1
     pockets = WHEEL_POCKETS[wheel]
@@ -131,10 +133,6 @@ def test_the_policy_is_certified_independently(args, wheel, table_max, bets):
             # the rounding of two different solves).
             earlier = stakes < stake if POCKETS[other] <= POCKETS[bet] else stakes <= stake
             assert (gains[earlier] < -1e-13 + 1e-14).all()
-
-
-def vars_of(certificate):
-    return certificate.largest_gain, certificate.residual, certificate.disagreement
 
 
 @pytest.mark.parametrize("args, wheel, table_max, bets", CERTIFIED)

@@ -300,12 +300,13 @@ _BET_WORDS = {"even": "even money", "dozen": "a dozen", "six-line": "a six-line"
 
 @dataclass(frozen=True, slots=True)
 class Certificate:
-    """What shows a ceiling's policy optimal, each at most CERTIFIED_WITHIN: largest_gain,
+    """What shows a ceiling's policy optimal, both at most CERTIFIED_WITHIN: largest_gain,
     the most any single change of action at any balance improves the chance of the goal
     (stakes above what a win needs included, through how far the chance ever falls as the
     balance grows); residual, how far the policy's own chain equations are from holding for
-    the chances found; disagreement, between the chance from the flow of the games out of the
-    start and the policy's value at the start."""
+    the chances found. And disagreement, between the chance from the flow of the games out of
+    the start (the figures' chance) and the policy's value at the start: the flow sums the
+    rounding of every spin, so it grows with the game's length; at most 1e-9."""
 
     largest_gain: float
     residual: float
