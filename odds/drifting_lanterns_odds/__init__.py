@@ -407,8 +407,9 @@ def _stretches(first: float, unit: float, target: float, bets: list[str], stakes
     while start < len(stakes):
         s0, p = stakes[start], pays[bets[start]]
         best = (run(start, lambda i: s0), "fixed", None)
-        # A stake that reaches x on a win: x within one payout of where this one lands.
-        for x in range(start + (s0 - 1) * p + 1, start + s0 * p + 1):
+        # A stake that reaches x on a win: x within one payout of where this one lands, the
+        # highest first (the goal's line, when it is one of them, among runs as long).
+        for x in range(start + s0 * p, start + (s0 - 1) * p, -1):
             found = (run(start, lambda i: -(-(x - i) // p)), "reach", x)
             best = max(best, found, key=lambda f: f[0])
         found = (run(start, lambda i: i - (start - s0)), "keep", start - s0)
