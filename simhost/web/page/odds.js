@@ -469,9 +469,11 @@ function showComparison(figures) {
     $("comparison-table").classList.toggle("no-limit", s.table_max === null);
     const body = $("comparison-table").tBodies[0];
     body.replaceChildren();
-    for (const row of figures.rows) {
+    const best = figures.best && figures.best.chance ? [figures.best] : [];
+    for (const row of [...best, ...figures.rows]) {
         const tr = document.createElement("tr");
         tr.dataset.system = row.label;
+        if (best.includes(row)) tr.className = "best";
         const cells = [row.label, percent(row.chance.goal), percent(row.chance.loss_limit),
             percent(row.chance.table_limit), money(row.expected_result, c, true), money(row.expected_staked, c),
             row.expected_spins.toFixed(1), duration(row.expected_seconds), money(row.largest_stake, c),
@@ -497,29 +499,15 @@ function showComparison(figures) {
 const BET_COLOURS = {even: "#1f77b4", dozen: "#ff7f0e", "six-line": "#2ca02c", corner: "#d62728",
     street: "#9467bd", split: "#8c564b", straight: "#e377c2"};
 
+// The best possible's row is the table's first (showComparison); here each system's share of
+// its chance, and its policy drawn.
 function showBestPossible(best, s) {
-    const c = s.currency;
     const svg = $("policy-chart");
     svg.replaceChildren();
     if (!best || !best.chance) {
         $("comparison-shares").textContent = best ? `${best.label}: not given (${best.reason}).` : "";
         return;
     }
-    const tr = document.createElement("tr");
-    tr.dataset.system = best.label;
-    tr.className = "best";
-    const cells = [best.label, percent(best.chance.goal), percent(best.chance.loss_limit),
-        percent(best.chance.table_limit), money(best.expected_result, c, true), money(best.expected_staked, c),
-        best.expected_spins.toFixed(1), duration(best.expected_seconds), money(best.largest_stake, c),
-        money(best.median_final_balance, c)];
-    cells.forEach((text, i) => {
-        const cell = document.createElement(i === 0 ? "th" : "td");
-        if (i === 0) cell.scope = "row";
-        if (i === 3) cell.className = "limit";
-        cell.textContent = text;
-        tr.appendChild(cell);
-    });
-    $("comparison-table").tBodies[0].prepend(tr);
     $("comparison-shares").textContent = best.chance.goal > 0
         ? `Chance of the goal as a share of the best possible: ` +
           best.shares.map((r) => `${r.label} ${percent(r.share)}`).join(", ") + "."

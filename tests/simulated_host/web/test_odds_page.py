@@ -202,7 +202,7 @@ def test_the_comparison_shows_the_engines_chance_for_each_system(page):
     assert row.locator("td").first.inner_text() == f"{odds.chance * 100:.2f}%"
     assert row.locator("td").nth(4).inner_text() == f"${odds.expected_staked:,.2f}"
     chances = page.eval_on_selector_all("#comparison-table tbody td[data-value]", "cs => cs.map(c => Number(c.dataset.value))")
-    assert len(chances) == 9 and chances == sorted(chances, reverse=True)
+    assert len(chances) == 10 and chances == sorted(chances, reverse=True)  # the best possible and 9 systems
     # Drifting Lanterns plays only the single-zero wheel: named, with the engine's reason.
     assert "drifting-lanterns (Normal): not compared (" in page.inner_text("#comparison-skipped")
     assert "-1/19" in page.inner_text("#comparison-edge")
