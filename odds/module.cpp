@@ -8,6 +8,7 @@
 #include <nanobind/stl/unique_ptr.h>
 #include <nanobind/stl/vector.h>
 
+#include <algorithm>
 #include <chrono>
 #include <limits>
 #include <memory>
@@ -16,6 +17,7 @@
 
 #include "odds/amounts.hpp"
 #include "odds/duration.hpp"
+#include "odds/ceiling.hpp"
 #include "odds/level.hpp"
 #include "odds/positions.hpp"
 #include "odds/solve.hpp"
@@ -343,6 +345,104 @@ Length strategy_length(nb::handle name, nb::handle base_unit, nb::handle initial
     });
 }
 
+// The ceiling's bets: one name or a sequence of names of layout_bets (None: all of them),
+// as their indices, ascending and without repeats.
+std::vector<int> layout_bets_of(nb::handle bets) {
+    const std::string names = ceiling::layout_bet_names();
+    std::vector<int> out;
+    if (bets.is_none()) {
+        for (std::size_t k = 0; k < ceiling::layout_bets.size(); ++k) out.push_back(static_cast<int>(k));
+        return out;
+    }
+    const auto add = [&](nb::handle name) {
+        const int k = nb::isinstance<nb::str>(name) ? ceiling::layout_bet_named(nb::cast<std::string>(name)) : -1;
+        if (k < 0)
+            throw nb::value_error(("bets must name bets among " + names + ", not " + nb::cast<std::string>(nb::repr(name)))
+                                      .c_str());
+        out.push_back(k);
+    };
+    if (nb::isinstance<nb::str>(bets)) {
+        add(bets);
+    } else {
+        if (!PySequence_Check(bets.ptr()))
+            throw nb::type_error("bets must be a bet's name, a sequence of them, or None");
+        for (nb::handle name : nb::borrow<nb::sequence>(bets)) add(name);
+    }
+    if (out.empty()) throw nb::value_error(("bets must name at least one bet among " + names).c_str());
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+}
+
+// What the package's BestOdds is made from: the policy's figures in money, its actions per
+// balance (from `lowest`, in money, one base unit apart), the certificate and the work.
+struct BestRecord {
+    Figures figures;
+    double lowest = 0, unit = 0, target = 0;  // target: the least balance that reaches the goal
+    std::vector<std::string> bets;     // per balance: the bet's name
+    std::vector<std::int64_t> stakes;  // per balance: in base units
+    ceiling::Certificate certificate;
+    std::uint64_t actions = 0, balances = 0;
+    std::uint32_t value_sweeps = 0, policy_rounds = 0;
+};
+
+ceiling::Problem problem_of(const Setting& s, nb::handle wheel, nb::handle bets) {
+    const auto wheel_kind = one_of(wheel, "wheel", systems::wheel_named, systems::wheel_names());
+    const systems::Terms terms = systems::terms_of(systems::Bet::even, wheel_kind, systems::WhenShort::stop,
+                                                   s.base_unit.cents, s.goal.cents, s.max_loss.cents,
+                                                   s.has_table_max ? s.table_max_cents : 0);
+    ceiling::Problem p;
+    p.target = terms.target;
+    p.floor = terms.floor;
+    p.table_max = terms.table_max;
+    p.pockets = terms.pockets;
+    p.bets = layout_bets_of(bets);
+    return p;
+}
+
+BestRecord best_odds(nb::handle base_unit, nb::handle initial_balance, nb::handle goal, nb::handle max_loss,
+                     nb::handle wheel, nb::handle table_max, nb::handle bets, nb::handle progress) {
+    const Setting s = setting(base_unit, initial_balance, goal, max_loss, nb::str(strategy::modes::normal), table_max);
+    const ceiling::Problem problem = problem_of(s, wheel, bets);
+    check_progress(progress);
+    const systems::Money money{s.base_unit.cents, s.initial_balance.cents};
+    const ceiling::Best best =
+        within_limits(progress, [&](const Tick& tick) { return ceiling::solve_best(problem, money, tick); });
+    BestRecord out;
+    out.figures = best.figures;
+    out.unit = static_cast<double>(s.base_unit.cents) / 100.0;
+    const auto in_money = [&](std::int64_t units) {
+        return static_cast<double>(s.initial_balance.cents + units * s.base_unit.cents) / 100.0;
+    };
+    out.lowest = in_money(problem.floor + 1);
+    out.target = in_money(problem.target);
+    for (const std::uint8_t b : best.bet) out.bets.emplace_back(ceiling::layout_bets[b].name);
+    out.stakes = best.stake;
+    out.certificate = best.certificate;
+    out.actions = best.actions;
+    out.balances = best.stake.size();
+    out.value_sweeps = best.value_sweeps;
+    out.policy_rounds = best.policy_rounds;
+    return out;
+}
+
+// A ceiling too large to solve, as the ValueError that says what to change.
+void translate_ceiling(const std::exception_ptr& thrown, void*) {
+    try {
+        std::rethrow_exception(thrown);
+    } catch (const ceiling::TooLarge& e) {
+        const std::string message =
+            "the best way of betting at these amounts weighs " +
+            (e.balances() > ceiling::most_balances ? std::to_string(e.balances()) + " balances, more than the " +
+                                                         std::to_string(ceiling::most_balances)
+                                                   : std::to_string(e.actions()) + " stakes over its " +
+                                                         std::to_string(e.balances()) + " balances, more than the " +
+                                                         std::to_string(ceiling::most_actions)) +
+            " it may: " + what_to_change + " (or set a table limit)";
+        PyErr_SetString(PyExc_ValueError, message.c_str());
+    }
+}
+
 }  // namespace
 
 }  // namespace odds
@@ -412,5 +512,31 @@ NB_MODULE(_engine, m) {
     m.def("strategy_length", &odds::strategy_length, "name"_a.none(), "base_unit"_a.none(),
           "initial_balance"_a.none(), "goal"_a.none(), "max_loss"_a.none(), nb::kw_only(), "bet"_a.none(),
           "wheel"_a.none(), "table_max"_a.none(), "when_short"_a.none(), "mode"_a.none(), "max_spins"_a.none(),
+          "progress"_a.none());
+
+    using odds::BestRecord;
+    nb::register_exception_translator(odds::translate_ceiling);
+    nb::class_<odds::ceiling::Certificate>(m, "Certificate", "What shows the ceiling's policy optimal.")
+        .def_ro("largest_gain", &odds::ceiling::Certificate::largest_gain)
+        .def_ro("residual", &odds::ceiling::Certificate::residual)
+        .def_ro("disagreement", &odds::ceiling::Certificate::disagreement);
+    nb::class_<BestRecord>(m, "Best", "The ceiling and its policy (drifting_lanterns_odds.BestOdds).")
+        .def_ro("figures", &BestRecord::figures)
+        .def_ro("lowest", &BestRecord::lowest)
+        .def_ro("unit", &BestRecord::unit)
+        .def_ro("target", &BestRecord::target)
+        .def_ro("bets", &BestRecord::bets)
+        .def_ro("stakes", &BestRecord::stakes)
+        .def_ro("certificate", &BestRecord::certificate)
+        .def_ro("actions", &BestRecord::actions)
+        .def_ro("balances", &BestRecord::balances)
+        .def_ro("value_sweeps", &BestRecord::value_sweeps)
+        .def_ro("policy_rounds", &BestRecord::policy_rounds);
+    m.attr("certified_within") = odds::ceiling::certified_within;
+    nb::list layout;
+    for (const auto& bet : odds::ceiling::layout_bets) layout.append(nb::make_tuple(nb::str(bet.name.data(), bet.name.size()), bet.pockets));
+    m.attr("layout_bets") = nb::tuple(layout);
+    m.def("best_odds", &odds::best_odds, "base_unit"_a.none(), "initial_balance"_a.none(), "goal"_a.none(),
+          "max_loss"_a.none(), nb::kw_only(), "wheel"_a.none(), "table_max"_a.none(), "bets"_a.none(),
           "progress"_a.none());
 }

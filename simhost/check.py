@@ -21,7 +21,7 @@ from pathlib import Path
 from typing import Any, Sequence
 
 from .odds import (DEFAULT_GOALS, DEFAULT_LOSSES, MAX_POINTS, BadSetting, Setting, axis, check_size,
-                    comparison, default_bounds, fitting, largest_cell, strategy_names)
+                    comparison, default_bounds, fitting, largest_cell, layout_bet_names, strategy_names)
 from .table import MODES, OPTIONS, STRATEGY, Catalog, Money, best_combination, exact, not_whole_cents, show
 
 # The largest amount the host takes: a billion in any currency.
@@ -290,6 +290,41 @@ def compared(catalog: Catalog, *, base_unit: object, balance: object, goal: obje
                              chosen_wheel, limit, short)
     return Compared(terms, chosen, money, place[0], place[1],
                     None if risk_asked is None else risk(risk_asked))
+
+
+# -- the ceiling ----------------------------------------------------------------------------------
+
+
+@dataclass(frozen=True)
+class Ceiling:
+    """A checked question of the best any way of betting can do: the terms (their bet and
+    when_short play no part), the bets it may place (None: every single bet of the layout)."""
+    terms: comparison.Terms
+    bets: tuple[str, ...] | None
+    currency: str
+
+
+def layout_bets(value: object) -> tuple[str, ...] | None:
+    """A comma-separated list of the layout's bets; None or empty: all of them."""
+    if value is None:
+        return None
+    allowed = layout_bet_names()
+    if not isinstance(value, str):
+        raise Refused("bets", f"the bets must be a comma-separated list, not {value!r}")
+    named = [part.strip() for part in value.split(",") if part.strip()]
+    for name in named:
+        if name not in allowed:
+            raise Refused("bets", f"the bets must be among {', '.join(allowed)}, not {name!r}")
+    return tuple(dict.fromkeys(named)) or None
+
+
+def ceiling(catalog: Catalog, *, base_unit: object, balance: object, goal: object, max_loss: object,
+            wheel: object = "single", bets: object = None, casino: object = None, table_name: object = None,
+            table_max: object = None, currency_name: object = "USD") -> Ceiling:
+    """The checked terms of the ceiling: as for a comparison, with the bets allowed."""
+    asked = compared(catalog, base_unit=base_unit, balance=balance, goal=goal, max_loss=max_loss, wheel=wheel,
+                     casino=casino, table_name=table_name, table_max=table_max, currency_name=currency_name)
+    return Ceiling(asked.terms, layout_bets(bets), asked.currency)
 
 
 # -- a grid of games ----------------------------------------------------------------------------

@@ -49,7 +49,8 @@ from . import _engine
 __all__ = ["GameOdds", "GameSize", "PositionOdds", "GamePositions", "game_odds", "game_size",
            "estimate_states", "step_downs", "game_positions", "odds_from", "MEMORY_BUDGET",
            "strategy_odds", "SYSTEMS", "BETS", "WHEELS", "WHEN_SHORT",
-           "GameLength", "game_length", "strategy_length", "MOST_STATE_SPINS", "NEGLIGIBLE", "Night", "night"]
+           "GameLength", "game_length", "strategy_length", "MOST_STATE_SPINS", "NEGLIGIBLE", "Night", "night",
+           "best_odds", "BestOdds", "Stretch", "Certificate", "LAYOUT_BETS", "CERTIFIED_WITHIN"]
 
 Amount = int | float
 Progress = Callable[[int, int], object]
@@ -494,3 +495,184 @@ def _least_reaching(results: Sequence[tuple[float, float]], share: float) -> flo
         if total >= share - NEGLIGIBLE:
             return result
     return results[-1][0]
+# The ceiling: the best any way of betting can do at a game's amounts.
+
+# Every single bet of the layout with the pockets it covers, in the order ties are broken in
+# after the smaller stake (more pockets first); each pays 36 / pockets - 1 to 1.
+LAYOUT_BETS: tuple[tuple[str, int], ...] = tuple(_engine.layout_bets)
+# The most any single change of the ceiling's policy may gain for it to count as optimal.
+CERTIFIED_WITHIN: float = _engine.certified_within
+
+_BET_WORDS = {"even": "even money", "dozen": "a dozen", "six-line": "a six-line", "corner": "a corner",
+              "street": "a street", "split": "a split", "straight": "a straight-up number"}
+
+
+@dataclass(frozen=True, slots=True)
+class Certificate:
+    """What shows a ceiling's policy optimal, both at most CERTIFIED_WITHIN: largest_gain,
+    the most any single change of action at any balance improves the chance of the goal
+    (stakes above what a win needs included, through how far the chance ever falls as the
+    balance grows); residual, how far the policy's own chain equations are from holding for
+    the chances found. And disagreement, between the chance from the flow of the games out of
+    the start (the figures' chance) and the policy's value at the start: the flow sums the
+    rounding of every spin, so it grows with the game's length; at most 1e-9."""
+
+    largest_gain: float
+    residual: float
+    disagreement: float
+
+
+@dataclass(frozen=True, slots=True)
+class Stretch:
+    """Balances low to high (in money, one base unit apart) at which the policy places the
+    same bet with stakes of one kind: "fixed" (first_stake units at each), "reach" (the
+    fewest units whose win brings the balance to `anchor` or above; the goal's line when
+    anchor is the target) or "keep" (everything above `anchor`: a loss leaves the balance
+    there; the loss limit when anchor is the floor). first_stake and last_stake: the stakes,
+    in base units, at low and at high; target and floor: the game's, for the wording."""
+
+    low: float
+    high: float
+    bet: str
+    kind: str
+    first_stake: int
+    last_stake: int
+    anchor: float | None
+    target: float
+    floor: float
+
+    def text(self, shown: Callable[[float], str] = lambda x: f"{x:g}") -> str:
+        """One stretch in words, the amounts through `shown`."""
+        where = f"at {shown(self.low)}" if self.low == self.high else f"from {shown(self.low)} to {shown(self.high)}"
+        units = lambda k: f"{k} unit{'s' if k != 1 else ''}"  # noqa: E731
+        bet = _BET_WORDS[self.bet]
+        if self.kind == "fixed":
+            return f"{where}: {units(self.first_stake)} on {bet}"
+        span = units(self.first_stake) if self.first_stake == self.last_stake \
+            else f"{self.first_stake} to {units(self.last_stake)}"
+        if self.kind == "reach":
+            what = ("what a win needs to reach the goal" if self.anchor == self.target
+                    else f"what a win needs to reach {shown(self.anchor)}")
+        else:
+            what = ("everything above the loss limit" if self.anchor == self.floor
+                    else f"everything above {shown(self.anchor)}")
+        return f"{where}: {what} on {bet} ({span})"
+
+
+@dataclass(frozen=True, slots=True, repr=False)
+class BestOdds(GameOdds):
+    """The ceiling: the highest chance of reaching the goal any way of betting gives at a
+    game's amounts, with the figures of the policy that reaches it (GameOdds's fields, from
+    the initial balance) and the policy itself.
+
+    lowest_balance, base_unit: the policy's balances run from lowest_balance (one base unit
+    above the loss limit) up to just below the goal, one base unit apart; bets and stakes
+    give, per balance, the bet's name (one of LAYOUT_BETS) and the stake in base units (at
+    the loss limit itself nothing can be staked and the game ends).
+    policy: the same as stretches of one bet and one kind of stake, ascending.
+    certificate: what shows it optimal (see Certificate).
+    actions: the (balance, bet, stake) triples weighed; value_sweeps, policy_rounds: the
+    work the solve did.
+    """
+
+    lowest_balance: float
+    base_unit: float
+    bets: tuple[str, ...]
+    stakes: tuple[int, ...]
+    policy: tuple[Stretch, ...]
+    certificate: Certificate
+    actions: int
+    value_sweeps: int
+    policy_rounds: int
+
+    def balance_at(self, index: int) -> float:
+        """The balance of the index-th entry of bets and stakes."""
+        return _money_step(self.lowest_balance, self.base_unit, index)
+
+    def policy_text(self, shown: Callable[[float], str] = lambda x: f"{x:g}") -> str:
+        """The policy in words, stretch by stretch, the balances through `shown`."""
+        return "; ".join(s.text(shown) for s in self.policy)
+
+
+def _money_step(first: float, unit: float, index: int) -> float:
+    """first + index base units, in whole cents as every amount is."""
+    return round(first + index * unit, 2)
+
+
+def _stretches(first: float, unit: float, target: float, bets: list[str], stakes: list[int]) -> tuple[Stretch, ...]:
+    """The policy per balance as few stretches, found greedily: from each balance on, the
+    longest run of one bet whose stakes follow one kind (fixed, then reach, then keep among
+    equals). Positions count base units from `first`; -1 is the loss floor."""
+    pays = {name: 36 // pockets - 1 for name, pockets in LAYOUT_BETS}
+
+    def run(start: int, stake_at: Callable[[int], int]) -> int:
+        end = start
+        while end < len(stakes) and bets[end] == bets[start] and stakes[end] == stake_at(end):
+            end += 1
+        return end - 1
+
+    money = lambda i: _money_step(first, unit, i)  # noqa: E731
+    out, start = [], 0
+    while start < len(stakes):
+        s0, p = stakes[start], pays[bets[start]]
+        best = (run(start, lambda i: s0), "fixed", None)
+        # A stake that reaches x on a win: x within one payout of where this one lands, the
+        # highest first (the goal's line, when it is one of them, among runs as long).
+        for x in range(start + s0 * p, start + (s0 - 1) * p, -1):
+            found = (run(start, lambda i: -(-(x - i) // p)), "reach", x)
+            best = max(best, found, key=lambda f: f[0])
+        found = (run(start, lambda i: i - (start - s0)), "keep", start - s0)
+        best = max(best, found, key=lambda f: f[0])
+        end, kind, anchor = best
+        out.append(Stretch(money(start), money(end), bets[start], kind, s0, stakes[end],
+                           None if anchor is None else money(anchor), target, money(-1)))
+        start = end + 1
+    return tuple(out)
+
+
+def best_odds(base_unit: Amount, initial_balance: Amount, goal: Amount, max_loss: Amount, *,
+              wheel: str = "single", table_max: Amount | None = None, bets: str | Sequence[str] | None = None,
+              progress: Progress | None = None) -> BestOdds:
+    """The ceiling: the highest chance of reaching the goal that any way of betting gives,
+    with the policy that reaches it and its figures, as a BestOdds.
+
+    A way of betting picks, at each balance (the initial balance plus or minus whole base
+    units), one of the allowed bets (`bets`: a name or names among LAYOUT_BETS; None, every
+    one of them; a column is a dozen's equal) and a whole number of base units, one spin at
+    a time, never leaving less than initial_balance - max_loss and never above table_max. The
+    game ends when the balance reaches initial_balance + goal, or when no stake can be
+    placed (at the loss limit; at the table limit when table_max is below one base unit).
+    Whatever the past spins were, the best stake depends on the balance alone, so a policy
+    of one action per balance reaches the ceiling.
+
+    The policy is found by value iteration, finished by policy iteration with each policy's
+    chain over the balances solved exactly (sparse LU), and certified (see Certificate):
+    RuntimeError if the certificate fails. Among equally good actions (within 1e-13) the
+    smallest stake is taken, then the bet of more pockets. Stakes above what a win needs to
+    reach the goal are never better and not weighed.
+
+    The house edge applies to the best policy as to any: expected_final_balance -
+    initial_balance = -expected_staked / 37 on a single-zero wheel, / 19 on a double-zero one.
+
+    The lowest expected loss among ways of betting that reach at least a given chance (the
+    trade-off between the chance and the cost) is not computed: the best policy for a
+    weighted sum of the two (a Lagrangian sweep) gives only the points of the lower convex
+    hull of what policies reach, and the curve between them, or for a player who does not
+    mix policies by a coin toss, asks for a search over policies that is not a Markov
+    decision problem of the same size; nothing exact is known at a cost comparable to one
+    ceiling.
+
+    base_unit, initial_balance, goal, max_loss, table_max, progress: as for game_odds;
+    wheel: one of WHEELS. A game whose balances times stakes weighed are too many to solve
+    is refused with ValueError before any work; Ctrl-C and progress stop a solve as for
+    game_odds.
+    """
+    raw = _engine.best_odds(base_unit, initial_balance, goal, max_loss, wheel=wheel, table_max=table_max,
+                            bets=bets, progress=progress)
+    f, c = raw.figures, raw.certificate
+    names, stakes = list(raw.bets), list(raw.stakes)
+    return BestOdds(**{field.name: getattr(f, field.name) for field in fields(GameOdds)},
+                    lowest_balance=raw.lowest, base_unit=raw.unit, bets=tuple(names), stakes=tuple(stakes),
+                    policy=_stretches(raw.lowest, raw.unit, raw.target, names, stakes),
+                    certificate=Certificate(c.largest_gain, c.residual, c.disagreement), actions=raw.actions,
+                    value_sweeps=raw.value_sweeps, policy_rounds=raw.policy_rounds)

@@ -17,7 +17,7 @@ from typing import Any, Sequence
 
 from ..odds import BadSetting, EngineMissing
 from . import arguments
-from .commands import compare, demo, estimate, explore, frontend, odds, optimal, play
+from .commands import ceiling, compare, demo, estimate, explore, frontend, odds, optimal, play
 from .printing import Console
 from ..check import Refused
 from .session import UserError
@@ -27,7 +27,7 @@ DISTRIBUTION = "drifting-lanterns"
 
 
 COMMANDS: dict[str, ModuleType] = {command.NAME: command for command in (
-    estimate, optimal, play, frontend, demo, odds, explore, compare,
+    estimate, optimal, play, frontend, demo, odds, explore, compare, ceiling,
 )}
 
 

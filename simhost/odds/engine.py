@@ -138,6 +138,25 @@ def solve_strategy(name: str, base_unit: Money, balance: Money, goal: Money, max
         raise _refusal(e) from None
 
 
+def layout_bet_names() -> tuple[str, ...]:
+    """The engine's names of the single bets of the layout the best policy may place."""
+    return tuple(name for name, _ in engine().LAYOUT_BETS)
+
+
+def solve_best(base_unit: Money, balance: Money, goal: Money, max_loss: Money, *, wheel: str = "single",
+               table_max: Money | None = None, bets: Sequence[str] | None = None,
+               progress: Progress | None = None) -> Any:
+    """The engine's ceiling (its BestOdds): the best chance of the goal any way of betting
+    gives, with the policy and its figures. A game too large is refused (BadSetting) before
+    any work; Ctrl-C stops it."""
+    odds = engine()
+    try:
+        return odds.best_odds(base_unit, balance, goal, max_loss, wheel=wheel, table_max=table_max, bets=bets,
+                              progress=progress)
+    except ValueError as e:
+        raise _refusal(e) from None
+
+
 def positions(setting: Setting, progress: Progress | None = None) -> Any:
     """The game solved once for every position, to be asked with `odds_at` after each spin.
     Its size is checked first (BadSetting when too large); Ctrl-C stops it."""

@@ -21,7 +21,7 @@ from dataclasses import dataclass
 from typing import Any, Callable, Iterator, Mapping
 
 from .. import check
-from ..odds import BadSetting, Setting, comparison as systems, night_of, solve, strategy_length
+from ..odds import BadSetting, Setting, ceiling, comparison as systems, night_of, solve, strategy_length
 from ..table import Catalog, Timing
 from . import fields
 from .fields import Asked, Refused
@@ -134,6 +134,29 @@ def comparison(asked: check.Compared, timing: Timing, progress: Progress) -> dic
                  for r in compared.rows],
         "skipped": [{"label": c.label, "reason": why} for c, why in compared.skipped],
         "house_edge": systems.house_edge_line(terms, compared.rows),
+        "best": best_possible(terms, compared.rows, timing, progress),
+    }
+
+
+def best_possible(terms: systems.Terms, rows: list[systems.Row], timing: Timing,
+                  progress: Progress) -> dict[str, Any]:
+    """The best any way of betting can do at the comparison's terms (any single bet of the
+    layout), each system's chance as a share of it, and its policy per balance to draw;
+    or why it is not given."""
+    row, reason = ceiling.best_row(terms, progress=progress)
+    if row is None:
+        return {"label": ceiling.BEST.label, "reason": reason}
+    odds = row.odds
+    return {
+        "label": ceiling.BEST.label,
+        "chance": {"goal": odds.chance, "loss_limit": odds.loss_limit_chance, "table_limit": odds.table_limit_chance},
+        "expected_result": row.expected_result, "expected_staked": odds.expected_staked,
+        "expected_spins": odds.expected_spins, "expected_seconds": odds.expected_spins * timing.seconds_per_spin,
+        "largest_stake": odds.largest_stake, "median_final_balance": odds.median_final_balance,
+        "shares": [{"label": r.choice.label, "share": ceiling.share_of_best(r, row)} for r in rows],
+        "policy": {"balances": [odds.balance_at(i) for i in range(len(odds.stakes))],
+                   "stakes": [round(k * odds.base_unit, 2) for k in odds.stakes], "bets": list(odds.bets),
+                   "stretches": [s.text() for s in odds.policy]},
     }
 
 

@@ -6,7 +6,7 @@ import datetime
 from dataclasses import dataclass
 from pathlib import Path
 
-from ...odds import BadSetting, comparison, length_text, night_of, strategy_length
+from ...odds import BadSetting, ceiling, comparison, length_text, night_of, strategy_length
 from ...table import figures
 from ...table import Money
 from ... import check
@@ -93,6 +93,16 @@ def csv_file(path: Path) -> Path:
     return path
 
 
+def best_possible(console: Console, terms: comparison.Terms, compared: comparison.Comparison) -> comparison.Comparison:
+    """The comparison headed by the best any way of betting can do at its terms."""
+    bar = Bar(console.out, "the best possible", delay=bar_delay())
+    try:
+        row, reason = ceiling.best_row(terms, progress=bar)
+    finally:
+        bar.close()
+    return ceiling.headed(compared, row, reason)
+
+
 def run(request: Request, console: Console) -> int:
     with open_session(request.host, console) as session:
         asked = checked(session.host.catalog, request)
@@ -116,8 +126,11 @@ def run(request: Request, console: Console) -> int:
         finally:
             bar.close()
         length_lines = lengths(session, terms, compared)
+        compared = best_possible(console, terms, compared)
         for line in comparison.table_lines(terms, compared, seconds_per_spin=pace, currency=currency):
             console.line(line)
+        if (shares := ceiling.share_line(compared)) is not None:
+            console.line(shares)
         for line in length_lines:
             console.line(line)
         if target is not None:

@@ -469,9 +469,11 @@ function showComparison(figures) {
     $("comparison-table").classList.toggle("no-limit", s.table_max === null);
     const body = $("comparison-table").tBodies[0];
     body.replaceChildren();
-    for (const row of figures.rows) {
+    const best = figures.best && figures.best.chance ? [figures.best] : [];
+    for (const row of [...best, ...figures.rows]) {
         const tr = document.createElement("tr");
         tr.dataset.system = row.label;
+        if (best.includes(row)) tr.className = "best";
         const cells = [row.label, percent(row.chance.goal), percent(row.chance.loss_limit),
             percent(row.chance.table_limit), money(row.expected_result, c, true), money(row.expected_staked, c),
             row.expected_spins.toFixed(1), duration(row.expected_seconds), money(row.largest_stake, c),
@@ -488,7 +490,57 @@ function showComparison(figures) {
     }
     $("comparison-skipped").textContent = figures.skipped.map((k) => `${k.label}: not compared (${k.reason}).`).join(" ");
     $("comparison-edge").textContent = figures.house_edge;
+    showBestPossible(figures.best, s);
     $("comparison").dataset.state = "ready";
+}
+
+// -- the best possible, heading the comparison ----------------------------------------------------
+
+const BET_COLOURS = {even: "#1f77b4", dozen: "#ff7f0e", "six-line": "#2ca02c", corner: "#d62728",
+    street: "#9467bd", split: "#8c564b", straight: "#e377c2"};
+
+// The best possible's row is the table's first (showComparison); here each system's share of
+// its chance, and its policy drawn.
+function showBestPossible(best, s) {
+    const svg = $("policy-chart");
+    svg.replaceChildren();
+    if (!best || !best.chance) {
+        $("comparison-shares").textContent = best ? `${best.label}: not given (${best.reason}).` : "";
+        return;
+    }
+    $("comparison-shares").textContent = best.chance.goal > 0
+        ? `Chance of the goal as a share of the best possible: ` +
+          best.shares.map((r) => `${r.label} ${percent(r.share)}`).join(", ") + "."
+        : "Nothing reaches the goal here.";
+    drawPolicy(svg, best.policy, s);
+}
+
+function drawPolicy(svg, policy, s) {
+    const c = s.currency;
+    const width = chartWidth(svg), height = 260, left = 56, right = 16, top = 20, bottom = 44;
+    svg.setAttribute("viewBox", `0 0 ${width} ${height}`);
+    if (!policy.stakes.length) return;
+    const low = policy.balances[0], high = s.balance + s.goal;
+    const most = Math.max(...policy.stakes);
+    const x = (b) => left + (b - low) / Math.max(high - low, 1) * (width - left - right);
+    const y = (stake) => height - bottom - stake / most * (height - top - bottom);
+    svgElement("title", {}, svg, `The best way of betting for ${describe(s)}: the stake at each balance`);
+    policy.stakes.forEach((stake, i) => {
+        const dot = svgElement("circle", {cx: x(policy.balances[i]), cy: y(stake), r: 2.5,
+            fill: BET_COLOURS[policy.bets[i]]}, svg);
+        svgElement("title", {}, dot, `at ${money(policy.balances[i], c)}: ${money(stake, c)} on ${policy.bets[i]}`);
+    });
+    svgElement("line", {x1: left, x2: width - right, y1: height - bottom, y2: height - bottom, class: "axis"}, svg);
+    for (const [value, label] of [[low, axisMoney(low, c)], [s.balance, "start"], [high, "goal"]]) {
+        svgElement("text", {x: x(value), y: height - bottom + 16, class: "tick", "text-anchor": "middle"}, svg, label);
+    }
+    svgElement("text", {x: left - 6, y: y(most) + 4, class: "tick", "text-anchor": "end"}, svg, axisMoney(most, c));
+    svgElement("text", {x: left - 6, y: y(0) + 4, class: "tick", "text-anchor": "end"}, svg, axisMoney(0, c));
+    const used = [...new Set(policy.bets)];
+    used.forEach((bet, k) => {
+        svgElement("circle", {cx: left + 8 + k * 84, cy: height - 10, r: 4, fill: BET_COLOURS[bet]}, svg);
+        svgElement("text", {x: left + 16 + k * 84, y: height - 6, class: "tick"}, svg, bet);
+    });
 }
 
 // -- typing ----------------------------------------------------------------------------------

@@ -49,18 +49,33 @@ def test_rows_are_sorted_by_chance_with_the_proof_chart_and_csv(ran):
     lines = out.splitlines()
     assert lines[0].startswith("Base unit 2 EUR, balance 100 EUR, goal 20 EUR, loss limit 60 EUR, dozen bets, "
                                "single-zero wheel, table limit 40 EUR a round")
-    body = [line for line in lines[2:] if "%" in line and not line.startswith("House edge")]
+    body = [line for line in lines[2:] if "%" in line and not line.startswith(("House edge", "Chance of the goal"))]
     chances = [float(re.search(r"\s(\d+\.\d\d)%", line).group(1)) for line in body]
-    assert len(body) == 11 and chances == sorted(chances, reverse=True)
+    assert len(body) == 12 and chances == sorted(chances, reverse=True)  # the best possible and 11 systems
     assert any(line.startswith("House edge holds: for every system above, expected result = -1/37") for line in lines)
     rows = comparison.read_csv((folder / "rows.csv").open(encoding="utf-8"))
-    assert len(rows) == 11 and [r["chance_goal"] for r in rows] == sorted((r["chance_goal"] for r in rows), reverse=True)
+    assert len(rows) == 12 and [r["chance_goal"] for r in rows] == sorted((r["chance_goal"] for r in rows), reverse=True)
     flat = next(r for r in rows if r["system"] == "flat")
     o = engine.strategy_odds("flat", 2, 100, 20, 60, bet="dozen", table_max=40)
     assert (flat["chance_goal"], flat["expected_staked"]) == (o.chance, o.expected_staked)
     assert flat["expected_hours"] == o.expected_spins * 30 / 3600
     chart = re.search(r"Chart: +(\S+)", out).group(1)
     assert (folder / chart).read_bytes()[:4] == b"\x89PNG" and "/charts/compare-" in chart
+
+
+def test_the_best_possible_heads_the_table_and_each_chance_is_a_share_of_it(ran):
+    folder, out = ran
+    best = engine.best_odds(2, 100, 20, 60, table_max=40)
+    cells = row_of(out, "best possible (any bet)")
+    assert out.splitlines()[2].startswith("best possible (any bet)  ")
+    assert cells[0] == f"{best.chance * 100:.2f}%" and cells[4] == f"{best.expected_staked:,.2f} EUR"
+    shares = re.search(r"Chance of the goal as a share of the best possible \(([\d.]+)%\): (.*)\.$", out, re.M)
+    assert shares.group(1) == f"{best.chance * 100:.2f}"
+    listed = dict(re.findall(r"([a-z0-9-]+(?: \(\w+\))?) ([\d.]+)%", shares.group(2)))
+    fib = engine.strategy_odds("fibonacci", 2, 100, 20, 60, bet="dozen", table_max=40)
+    assert len(listed) == 11 and listed["fibonacci"] == f"{fib.chance / best.chance * 100:.2f}"
+    rows = comparison.read_csv((folder / "rows.csv").open(encoding="utf-8"))
+    assert rows[0]["system"] == "best possible (any bet)" and rows[0]["chance_goal"] == best.chance
 
 
 def test_risk_answers_the_largest_goal_within_it(tmp_path):

@@ -17,6 +17,7 @@ AMOUNT_OPTIONS = {
     "odds": ["--base-unit", "--balance", "--goal", "--max-loss"],
     "explore": ["--base-unit", "--balance", "--goal-min", "--goal-max", "--loss-min", "--loss-max"],
     "compare": ["--base-unit", "--balance", "--goal", "--max-loss", "--table-max"],
+    "ceiling": ["--base-unit", "--balance", "--goal", "--max-loss", "--table-max"],
 }
 BAD_AMOUNTS = [
     ("ten", "must be a number, not 'ten'"),
@@ -35,9 +36,9 @@ CASES = [
       for option in options for value, message in BAD_AMOUNTS],
     # Amounts no game can be played with together.
     *[([command, "--balance", "100", "--max-loss", "150"], "the loss limit 150 is more than the balance 100")
-      for command in ("estimate", "optimal", "play", "odds", "compare")],
+      for command in ("estimate", "optimal", "play", "odds", "compare", "ceiling")],
     *[([command, "--base-unit", "20"], "the base unit 20 is more than the goal 10")
-      for command in ("estimate", "play", "odds", "compare")],
+      for command in ("estimate", "play", "odds", "compare", "ceiling")],
     # What the systems compared play, and what is asked of them.
     (["compare", "--bet", "red"], "the bet must be one of even, dozen, six-line, straight, not 'red'"),
     (["compare", "--wheel", "triple"], "the wheel must be one of single, double, not 'triple'"),
@@ -49,6 +50,11 @@ CASES = [
     (["compare", "--casino", "SimCasino", "--table", "Roulette 1", "--table-max", "50"],
      "give the stake limit as a table (--casino and --table) or as an amount (--table-max), not both"),
     (["compare", "--csv", "no/such/folder/rows.csv"], "cannot write the CSV to no/such/folder/rows.csv"),
+    (["ceiling", "--bets", "even,red"], "the bets must be among even, dozen, six-line, corner, street, split, "
+                                        "straight, not 'red'"),
+    (["ceiling", "--wheel", "triple"], "the wheel must be one of single, double, not 'triple'"),
+    (["ceiling", "--base-unit", "0.01", "--balance", "20000", "--goal", "20000", "--max-loss", "20000"],
+     "balances, more than the 1048576 it may: choose a larger base unit"),
     (["explore", "--base-unit", "20", "--balance", "10"], "the base unit 20 is more than the balance 10"),
     (["explore", "--balance", "100", "--loss-max", "150"], "the largest loss limit 150 is above the balance 100"),
     (["explore", "--base-unit", "2", "--goal-min", "1"], "the smallest goal 1 is below the base unit 2"),
@@ -65,11 +71,11 @@ CASES = [
     (["explore", "--balance", "1000", "--base-unit", "0.01"], TOO_BIG),
     # Places and currencies the host does not know.
     *[([command, "--currency", "XYZ"], "the host has no chips in the currency 'XYZ'")
-      for command in ("estimate", "optimal", "play", "odds", "explore", "compare")],
+      for command in ("estimate", "optimal", "play", "odds", "explore", "compare", "ceiling")],
     *[([command, "--casino", "Nowhere", "--table", "T"], "the host knows no table 'T' at the casino 'Nowhere'")
-      for command in ("optimal", "play", "odds", "explore", "compare")],
+      for command in ("optimal", "play", "odds", "explore", "compare", "ceiling")],
     *[([command, "--table", "Roulette 1"], "name both the casino and the table")
-      for command in ("odds", "explore", "compare")],
+      for command in ("odds", "explore", "compare", "ceiling")],
     # A base unit the table's chips cannot make, wherever a table is named or a game played.
     (["play", "--base-unit", "0.25"], "the base unit 0.25 USD: 0.25 cannot be made from the table's chips"),
     (["odds", "--base-unit", "0.01", "--casino", "SimCasino", "--table", "Roulette 1"],
@@ -78,9 +84,9 @@ CASES = [
      "the base unit 0.05 USD: 0.05 cannot be made"),
     # Files.
     *[([command, "--data", "/proc/nope"], "the data folder /proc/nope cannot be made")
-      for command in ("optimal", "play", "explore", "demo", "compare")],
+      for command in ("optimal", "play", "explore", "demo", "compare", "ceiling")],
     *[([command, "--config", "missing.json"], "cannot read the configuration missing.json")
-      for command in ("estimate", "optimal", "play", "odds", "explore", "demo", "frontend", "compare")],
+      for command in ("estimate", "optimal", "play", "odds", "explore", "demo", "frontend", "compare", "ceiling")],
     # Options.
     (["--bogus"], "unrecognized arguments: --bogus"),
     (["odds", "--bogus"], "unrecognized arguments: --bogus"),

@@ -185,6 +185,34 @@ def test_a_question_that_is_no_json_object_is_refused(served, body):
     assert response.status == 400 and json.loads(response.read())["field"] is None
 
 
+@pytest.mark.parametrize("fields, terms", [
+    (GAME, {}),
+    ({**GAME, "wheel": "double"}, {"wheel": "double"}),
+])
+def test_the_comparison_is_headed_by_the_best_possible(served, fields, terms):
+    status, answer = ask(served, "/api/comparison", fields)
+    assert status == 200
+    best, shown = answer["best"], answer["rows"]
+    odds = drifting_lanterns_odds.best_odds(1, 100, 10, 50, **terms)
+    assert best["chance"] == {"goal": odds.chance, "loss_limit": odds.loss_limit_chance,
+                              "table_limit": odds.table_limit_chance}
+    assert best["expected_staked"] == odds.expected_staked and best["label"] == "best possible (any bet)"
+    assert [(s["label"], s["share"]) for s in best["shares"]] == [(r["label"], r["chance"]["goal"] / odds.chance)
+                                                                   for r in shown]
+    policy = best["policy"]
+    assert policy["balances"][0] == 51 and policy["balances"][-1] == 109 and len(policy["stakes"]) == 59
+    assert policy["bets"] == list(odds.bets) and policy["stakes"] == list(odds.stakes)  # base unit 1
+    assert policy["stretches"] == [s.text() for s in odds.policy]
+
+
+def test_a_best_possible_too_large_to_solve_says_why(served):
+    fields = {**GAME, "base_unit": "0.01", "balance": "20000", "goal": "20000", "max_loss": "20000"}
+    status, answer = ask(served, "/api/comparison", {**fields, "systems": "bold"})
+    assert status == 200
+    assert answer["best"]["label"] == "best possible (any bet)" and "larger base unit" in answer["best"]["reason"]
+    assert "chance" not in answer["best"]
+
+
 @pytest.mark.parametrize("method, path", [("POST", "/api/game"), ("POST", "/api/grid"), ("POST", "/api/comparison"),
                                           ("GET", "/odds/"), ("GET", "/odds/odds.js")])
 @pytest.mark.parametrize("foreign", ["origin", "host"])

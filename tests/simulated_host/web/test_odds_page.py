@@ -202,13 +202,28 @@ def test_the_comparison_shows_the_engines_chance_for_each_system(page):
     assert row.locator("td").first.inner_text() == f"{odds.chance * 100:.2f}%"
     assert row.locator("td").nth(4).inner_text() == f"${odds.expected_staked:,.2f}"
     chances = page.eval_on_selector_all("#comparison-table tbody td[data-value]", "cs => cs.map(c => Number(c.dataset.value))")
-    assert len(chances) == 9 and chances == sorted(chances, reverse=True)
+    assert len(chances) == 10 and chances == sorted(chances, reverse=True)  # the best possible and 9 systems
     # Drifting Lanterns plays only the single-zero wheel: named, with the engine's reason.
     assert "drifting-lanterns (Normal): not compared (" in page.inner_text("#comparison-skipped")
     assert "-1/19" in page.inner_text("#comparison-edge")
     # The single-zero wheel chosen again brings it in.
     page.select_option("#wheel", "single")
     page.wait_for_selector('#comparison-table tr[data-system="drifting-lanterns (Conservative)"]', timeout=WAIT_MS)
+
+
+def test_the_best_possible_heads_the_comparison_with_its_policy_drawn(page):
+    type_into(page, "goal", "20")
+    page.wait_for_function(
+        """() => document.getElementById("comparison").dataset.state === "ready"
+                 && document.getElementById("comparison-setting").textContent.includes("goal $20")""",
+        timeout=WAIT_MS)
+    best = drifting_lanterns_odds.best_odds(1, 100, 20, 50)
+    first = page.locator("#comparison-table tbody tr").first
+    assert first.get_attribute("data-system") == "best possible (any bet)"
+    assert first.locator("td").first.inner_text() == f"{best.chance * 100:.2f}%"
+    bold = drifting_lanterns_odds.strategy_odds("bold", 1, 100, 20, 50)
+    assert f"bold {bold.chance / best.chance * 100:.2f}%" in page.inner_text("#comparison-shares")
+    assert page.locator("#policy-chart circle").count() >= len(best.stakes)
 
 
 def test_the_heatmap_fills_and_the_page_reads_as_a_player_needs(page):
