@@ -126,6 +126,7 @@ def run(request: Request, console: Console) -> int:
         finally:
             bar.close()
         length_lines = lengths(session, terms, compared)
+        systems_only = compared
         compared = best_possible(console, terms, compared)
         for line in comparison.table_lines(terms, compared, seconds_per_spin=pace, currency=currency):
             console.line(line)
@@ -143,7 +144,7 @@ def run(request: Request, console: Console) -> int:
                                     currency=currency)
             console.line(f"Chart:    {path}")
             if request.games is not None:
-                night(session, terms, compared, request.games, currency)
+                night(session, terms, systems_only, request.games, currency)
     return 0
 
 
