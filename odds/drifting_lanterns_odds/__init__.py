@@ -283,3 +283,9 @@ def strategy_odds(name: str, base_unit: Amount, initial_balance: Amount, goal: A
                                 table_max=table_max, when_short=when_short, mode=mode,
                                 max_states=max_states, progress=progress)
     return _record(GameOdds, raw)
+
+
+# The player's words for the systems and the modes, beside the identifiers above.
+from .names import MODED_SYSTEM, MODES, SYSTEM_NAMES, display_name  # noqa: E402
+
+__all__ += ["MODED_SYSTEM", "MODES", "SYSTEM_NAMES", "display_name"]
