@@ -15,6 +15,7 @@ a game whose exact odds need more memory than the engine may take.
 from __future__ import annotations
 
 import json
+import re
 from dataclasses import dataclass
 from decimal import Decimal, InvalidOperation
 from pathlib import Path
@@ -59,6 +60,8 @@ def amount(field: str, value: object) -> Money:
     name = WORDS.get(field, field.replace("_", " "))
     if isinstance(value, str):
         text = value.strip()
+        if "," in text:
+            text = without_separators(field, name, text)
         try:
             number = Decimal(text)
         except InvalidOperation:
@@ -82,6 +85,19 @@ def amount(field: str, value: object) -> Money:
         raise Refused(field, f"the {name} {text} is above the largest amount the host takes, "
                              f"{MAX_AMOUNT:,}")
     return int(number) if number == number.to_integral_value() else float(number)
+
+
+# Thousands separated by commas, as the host prints amounts: 1,000 or 12,345.50.
+GROUPED = re.compile(r"[+-]?\d{1,3}(,\d{3})+(\.\d*)?")
+
+
+def without_separators(field: str, name: str, text: str) -> str:
+    """An amount typed with thousands separators, as the host prints it, without them; commas
+    anywhere else are refused (a decimal comma would be read a thousand times too large)."""
+    if GROUPED.fullmatch(text) is None:
+        raise Refused(field, f"the {name} must be a number, not {text!r}: write thousands as 1,000 "
+                             f"or 1000, and decimals with a point (2.50)")
+    return text.replace(",", "")
 
 
 def count(field: str, value: object, low: int, high: int, what: str) -> int:

@@ -71,6 +71,24 @@ def parse(argv: Sequence[str] | None = None, prog: str | None = None) -> tuple[s
 
 
 def main(argv: Sequence[str] | None = None, prog: str | None = None) -> int:
+    try:
+        return command(argv, prog)
+    except BrokenPipeError:
+        return pipe_closed()
+
+
+def pipe_closed() -> int:
+    """The reader of standard output went away (`| head -1`): a normal end, status 0. What is
+    still buffered goes nowhere, rather than failing again when Python exits."""
+    try:
+        devnull = os.open(os.devnull, os.O_WRONLY)
+        os.dup2(devnull, sys.stdout.fileno())
+    except (OSError, ValueError):  # a stream with no descriptor (a test's): nothing is left to flush
+        pass
+    return 0
+
+
+def command(argv: Sequence[str] | None = None, prog: str | None = None) -> int:
     prog = prog or invoked_as()
     name, request = parse(argv, prog)
     console = Console(prog)
@@ -79,6 +97,8 @@ def main(argv: Sequence[str] | None = None, prog: str | None = None) -> int:
     except KeyboardInterrupt:
         console.interrupted()
         return 130
+    except BrokenPipeError:
+        raise
     except (BadSetting, Refused) as e:  # bad input found once the catalog is read: before any work
         console.error(name, str(e))
         return 2

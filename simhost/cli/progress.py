@@ -2,24 +2,35 @@
 exact solves."""
 from __future__ import annotations
 
+import contextlib
 import os
 import time
-from typing import Any, Callable
+from typing import Any, Callable, Iterator
 
+from ..host import StatusTerminal
 from ..odds import GAMES_PER_ESTIMATE
+
 
 class Progress:
     """A bar per estimate of the plug-in on a terminal, counting its simulated games;
-    nothing elsewhere. `finish` clears it, for the estimate's line."""
+    nothing elsewhere. What is printed meanwhile (`above`: the plug-in's own lines) goes
+    above the bar, never onto it; `finish` clears it, for the estimate's line."""
 
     WIDTH = 30
 
     def __init__(self, out: Any) -> None:
         self.out = out
         self.tty = out.isatty()
+        self.screen = StatusTerminal(out) if self.tty else None
         self.label = ""
         self.done = 0
         self.estimated: list[Any] = []  # what was estimated, in turn
+
+    @contextlib.contextmanager
+    def above(self) -> Iterator[None]:
+        """Standard output goes above the bar for a `with` block."""
+        with contextlib.redirect_stdout(self.screen) if self.screen is not None else contextlib.nullcontext():
+            yield
 
     def start(self, label: str) -> None:
         self.label = label
@@ -32,17 +43,15 @@ class Progress:
             self.draw()
 
     def draw(self) -> None:
-        if self.tty:
+        if self.screen is not None:
             filled = self.WIDTH * self.done // GAMES_PER_ESTIMATE
-            self.out.write(f"\r\x1b[2K  {self.label}  [{'#' * filled}{'.' * (self.WIDTH - filled)}] "
-                           f"{self.done:,}/{GAMES_PER_ESTIMATE:,} games")
-            self.out.flush()
+            self.screen.show_status(f"  {self.label}  [{'#' * filled}{'.' * (self.WIDTH - filled)}] "
+                                    f"{self.done:,}/{GAMES_PER_ESTIMATE:,} games")
 
     def finish(self, what: Any) -> None:
         self.estimated.append(what)
-        if self.tty:
-            self.out.write("\r\x1b[2K")
-            self.out.flush()
+        if self.screen is not None:
+            self.screen.clear_status()
 
 
 class Bar:
@@ -87,3 +96,48 @@ def bar_delay() -> float:
         return max(0.0, float(os.environ.get("SIMHOST_BAR_DELAY", "1")))
     except ValueError:
         return 1.0
+
+
+class StagesBar:
+    """The progress of work done in stages, one system after another, on a terminal: which
+    stage of how many, and how far its own work has gone (a bar of its share when its size
+    is known, else a count of `unit`). Drawn, like `Bar`, once `delay` seconds have passed
+    and only on a terminal; its line never wider than `width - 1`."""
+
+    WIDTH = 20
+    NAME = 16  # the room a stage's name keeps before the bar gives way
+
+    def __init__(self, out: Any, *, width: int, unit: str = "", delay: float = 1.0,
+                 clock: Callable[[], float] = time.monotonic) -> None:
+        self.out = out
+        self.tty = bool(out.isatty())
+        self.width = width
+        self.unit = unit
+        self.delay = delay
+        self.clock = clock
+        self.started = clock()
+        self.drawn = False
+
+    def __call__(self, index: int, count: int, label: str, done: int = 0, total: int = 0) -> None:
+        if not self.tty or self.clock() - self.started < self.delay:
+            return
+        head = f"  {index + 1} of {count}: "
+        if 0 < total < 2 ** 62:
+            share = f"{min(100, 100 * done // total):>3}%"
+            filled = max(0, min(self.WIDTH, self.WIDTH * done // total))
+            work = f"[{'#' * filled}{'.' * (self.WIDTH - filled)}] {share}"
+            if self.width - 1 - len(head) - len(work) - 2 < self.NAME:  # a narrow line: the share alone
+                work = share
+        else:
+            work = f"{done:,} {self.unit}".rstrip() if done else ""
+        room = self.width - 1 - len(head) - len(work) - 2
+        name = label if len(label) <= room else label[:max(0, room - 1)] + "…"
+        self.out.write(f"\r\x1b[2K{head}{name}  {work}")
+        self.out.flush()
+        self.drawn = True
+
+    def close(self) -> None:
+        if self.drawn:
+            self.out.write("\r\x1b[2K")
+            self.out.flush()
+            self.drawn = False

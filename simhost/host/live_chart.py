@@ -35,6 +35,13 @@ class StatusTerminal:
         self.status = text
         self._draw()
 
+    def clear_status(self) -> None:
+        """Takes the status line off the screen, leaving the cursor at the start of its line."""
+        if self.drawn:
+            self.terminal.write(self.CLEAR)
+            self.terminal.flush()
+        self.status, self.drawn = "", False
+
     def end_status(self) -> None:
         if self.drawn:
             self.terminal.write("\n")

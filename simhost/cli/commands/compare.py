@@ -11,7 +11,7 @@ from ...table import Money
 from ... import check
 from ..arguments import Build, amounts, base_unit_option, checked_by, currency_option, host_setting, table_limit
 from ..printing import Console
-from ..progress import Bar, bar_delay
+from ..progress import StagesBar, bar_delay
 from ..requests import Amounts, HostSetting, TableLimit
 from ..session import open_session
 
@@ -20,8 +20,8 @@ HELP = "the classic betting systems beside Drifting Lanterns, exactly"
 DESCRIPTION = ("Computes, exactly, each betting system's chance of reaching the goal and of each other end, "
                "its expected result, total staked, spins and their time, its largest stake and median final "
                "balance, at the same base unit, balance, goal and loss limit; one row per system, sorted by "
-               "the chance of the goal, and a chart. With --risk P, the largest goal each system reaches "
-               "with at most a P% chance of ending at the loss limit.")
+               "the chance of the goal, and a chart. With --risk P instead, the largest goal each system "
+               "misses with a chance of at most P% (the game ending at the loss limit or the table limit).")
 
 
 @dataclass(frozen=True)
@@ -37,12 +37,14 @@ class Request:
     currency: str = "USD"
     csv: Path | None = None
     risk: str | None = None  # a percentage, as typed
+    goal_given: bool = False  # --goal typed: --risk finds the goal itself, so the two do not go together
     host: HostSetting = HostSetting()
 
 
 def arguments(parser: argparse.ArgumentParser) -> Build:
     base_unit_option(parser, Request.base_unit)
     amounts_of = amounts(parser)
+    parser.set_defaults(goal=None)  # to tell a goal typed from the default one
     parser.add_argument("--bet", default=Request.bet, metavar="BET",
                         help=f"the bet every system places: even, dozen, six-line or straight "
                              f"(default: {Request.bet})")
@@ -60,19 +62,29 @@ def arguments(parser: argparse.ArgumentParser) -> Build:
                         metavar="AMOUNT", help="the most one bet may stake, instead of a table's limit "
                                                "(default: no table limit)")
     currency_option(parser)
-    parser.add_argument("--csv", metavar="FILE", type=Path, help="also write the rows to FILE as CSV")
+    parser.add_argument("--csv", metavar="FILE", type=Path,
+                        help="also write the rows (with --risk: each system's largest goal) to FILE as CSV")
     parser.add_argument("--risk", metavar="P",
-                        help="instead: per system, the largest goal (in whole base units) whose chance of "
-                             "ending at the loss limit is at most P%%")
-    host_of = host_setting(parser)
-    return lambda args: Request(
-        base_unit=args.base_unit, amounts=amounts_of(args), bet=args.bet, wheel=args.wheel,
-        when_short=args.when_short, systems=args.systems, limit=limit_of(args), table_max=args.table_max,
-        currency=args.currency, csv=args.csv, risk=args.risk, host=host_of(args))
+                        help="instead of a goal: per system, the largest goal (in whole base units) whose "
+                             "chance of not being reached (the game ending at the loss limit or the table "
+                             "limit) is at most P%%; not with --goal")
+    host_of = host_setting(parser, seeded=False)
+
+    def build(args: argparse.Namespace) -> Request:
+        goal_given = args.goal is not None
+        if not goal_given:
+            args.goal = Amounts.goal
+        return Request(
+            base_unit=args.base_unit, amounts=amounts_of(args), bet=args.bet, wheel=args.wheel,
+            when_short=args.when_short, systems=args.systems, limit=limit_of(args), table_max=args.table_max,
+            currency=args.currency, csv=args.csv, risk=args.risk, goal_given=goal_given, host=host_of(args))
+    return build
 
 
 def checked(catalog: object, request: Request) -> check.Compared:
     a = request.amounts
+    if request.risk is not None and request.goal_given:
+        raise check.Refused("goal", "--risk finds the largest goal within the risk itself: leave out --goal")
     return check.compared(catalog, base_unit=request.base_unit, balance=a.balance,  # type: ignore[arg-type]
                           goal=a.goal, max_loss=a.max_loss, bet=request.bet, wheel=request.wheel,
                           when_short=request.when_short, systems_named=request.systems,
@@ -94,25 +106,29 @@ def run(request: Request, console: Console) -> int:
         asked = checked(session.host.catalog, request)
         target = csv_file(request.csv) if request.csv is not None else None
         pace = session.host.catalog.timing.seconds_per_spin
-        terms, currency = asked.terms, asked.currency
-        if asked.risk is not None:
-            answers = []
-            for choice in asked.systems:
-                bar = Bar(console.out, f"largest goal, {choice.label}", delay=bar_delay())
-                try:
-                    answers.append(comparison.largest_goal_within(terms, choice, asked.risk, progress=bar))
-                finally:
-                    bar.close()
-            for line in comparison.risk_lines(terms, answers, asked.risk, currency=currency):
-                console.line(line)
-            return 0
-        bar = Bar(console.out, f"{len(asked.systems)} systems", delay=bar_delay())
+        terms, currency, width = asked.terms, asked.currency, console.width
+        # The bar goes to standard error, so that it shows when the table is piped on.
+        bar = StagesBar(console.err, width=width, unit="goals tried", delay=bar_delay())
         try:
-            compared = comparison.compare(terms, asked.systems, progress=bar)
+            if asked.risk is not None:
+                answers = [comparison.largest_goal_within(
+                    terms, choice, asked.risk,
+                    progress=lambda done, total, i=i, c=choice: bar(i, len(asked.systems), c.label, done))
+                    for i, choice in enumerate(asked.systems)]
+            else:
+                compared = comparison.compare(terms, asked.systems, stages=lambda s: bar(
+                    s.index, s.count, s.choice.label, s.done, s.total))
         finally:
             bar.close()
-        for line in comparison.table_lines(terms, compared, seconds_per_spin=pace, currency=currency):
-            console.line(line)
+        if asked.risk is not None:
+            console.lines(comparison.risk_lines(terms, answers, asked.risk, currency=currency, width=width))
+            if target is not None:
+                with target.open("w", encoding="utf-8", newline="") as out:
+                    comparison.write_risk_csv(out, terms, answers)
+                console.line(f"CSV:      {target}")
+            return 0
+        console.lines(comparison.table_lines(terms, compared, seconds_per_spin=pace, currency=currency,
+                                           width=width))
         if target is not None:
             with target.open("w", encoding="utf-8", newline="") as out:
                 comparison.write_csv(out, compared.rows, seconds_per_spin=pace)

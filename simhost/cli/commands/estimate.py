@@ -55,7 +55,8 @@ def plugins_estimate(session: Session, game: check.Game, label: str) -> float:
 
     progress.start(label)
     try:
-        with attach(plugin, session.host), observed(plugin, "Drifting_Lanterns_Simulator", watch_game):
+        with attach(plugin, session.host), observed(plugin, "Drifting_Lanterns_Simulator", watch_game), \
+                progress.above():
             percentage = plugin.Drifting_Lanterns_Percentage(
                 game.base_unit, game.balance, game.goal, game.max_loss, "simhost", False)
     finally:

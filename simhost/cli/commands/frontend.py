@@ -42,7 +42,12 @@ def run(request: Request, console: Console) -> int:
             folder = request.folder or session.host.data_dir / "frontend"
             frontend.install(folder)
             if request.serve:
-                frontend.serve(folder, form_path(), request.port, session.host.catalog)
+                try:
+                    frontend.serve(folder, form_path(), request.port, session.host.catalog)
+                except frontend.FrontendError as e:
+                    # A port of its own that cannot be had (taken, or not allowed): any free one will do.
+                    hint = "; --port 0 serves on a free port" if request.port != 0 else ""
+                    raise UserError(f"{e}{hint}") from None
     except frontend.FrontendError as e:
         raise UserError(str(e)) from None
     return 0

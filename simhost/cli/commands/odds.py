@@ -8,7 +8,7 @@ from typing import Any, Sequence
 from ...odds import GAMES_PER_ESTIMATE, Setting, report, solve
 from ...table import BOTH_MODES, MODES, NORMAL, Money, figures
 from ... import check
-from ..arguments import Build, amounts, base_unit_option, currency_option, host_setting, table_limit
+from ..arguments import Build, amounts, base_unit_option, currency_option, host_setting, table_limit, word
 from ..printing import ESTIMATE_LABEL, ESTIMATE_MEASURES, Console, amounts_text, estimate_text, limit_text
 from ..progress import Bar, bar_delay
 from ..requests import Amounts, HostSetting, TableLimit
@@ -36,7 +36,7 @@ class Request:
 def arguments(parser: argparse.ArgumentParser) -> Build:
     base_unit_option(parser, Request.base_unit)
     amounts_of = amounts(parser)
-    parser.add_argument("--mode", choices=(*MODES, "both"), default="both",
+    parser.add_argument("--mode", choices=(*MODES, "both"), type=word((*MODES, "both")), default="both",
                         help="betting mode, or both side by side (default: both)")
     limit_of = table_limit(parser)
     currency_option(parser)
@@ -87,8 +87,8 @@ def odds(session: Session, game: check.Game, modes: Sequence[str], estimate: boo
     results = [solve_shown(s, console) for s in settings]
     heading = (f"{amounts_text(currency, base_unit=game.base_unit, balance=game.balance, goal=game.goal, max_loss=game.max_loss)}, "
                f"{limit_text(game.stake_limit, currency)}")
-    for line in report(settings, results, session.host.catalog.timing, currency=currency, heading=heading):
-        console.line(line)
+    console.lines(report(settings, results, session.host.catalog.timing, currency=currency, heading=heading,
+                       width=console.width))
     if estimate:
         target = measured(setting)
         exact = next((r for s, r in zip(settings, results) if s == target), None)

@@ -11,7 +11,7 @@ from ...host import attach
 from ...odds import Ranking, Setting, candidates_chart, rank_candidates, verdict
 from ...table import BOTH_MODES, MODES, Money, figures
 from ... import check
-from ..arguments import Build, amounts, host_setting, place
+from ..arguments import Build, amounts, host_setting, place, word
 from ..printing import Console, amounts_text, limit_text
 from ..progress import Bar
 from ..requests import Amounts, HostSetting, Place
@@ -36,7 +36,7 @@ class Request:
 def arguments(parser: argparse.ArgumentParser) -> Build:
     place_of = place(parser)
     amounts_of = amounts(parser)
-    parser.add_argument("--mode", choices=MODES, default=Request.mode,
+    parser.add_argument("--mode", choices=MODES, type=word(MODES), default=Request.mode,
                         help=f"the betting mode to be played, for the exact ranking "
                              f"(default: {Request.mode})")
     host_of = host_setting(parser)
@@ -81,7 +81,7 @@ def optimal(session: Session, game: check.Game, mode: str) -> tuple[Money, float
     console.candidates(str(game.casino), str(game.table), game.currency, candidates)
     with attach(plugin, host), \
             observed(plugin, "Drifting_Lanterns_Percentage", watch_estimate), \
-            observed(plugin, "Drifting_Lanterns_Simulator", watch_game):
+            observed(plugin, "Drifting_Lanterns_Simulator", watch_game), progress.above():
         best, percentage = plugin.Drifting_Lanterns_Optimal_Base_Unit(
             game.casino, game.table, game.currency, game.balance, game.goal, game.max_loss, "simhost")
     console.optimal(best, percentage, [c for c in candidates if c not in progress.estimated], game.currency)

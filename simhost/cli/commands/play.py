@@ -13,7 +13,7 @@ from ...host import PluginLines, StatusTerminal, attach
 from ...odds import BadSetting, GoalChance, Setting, positions
 from ...table import MODES, OPTIONS, STRATEGY, GameTerms, Money, Table
 from ... import check
-from ..arguments import Build, address, amounts, base_unit_option, host_setting, place, speed
+from ..arguments import Build, address, amounts, base_unit_option, host_setting, place, speed, word
 from ..printing import Console, amounts_text, clock_text
 from ..progress import Bar, bar_delay
 from ..requests import Amounts, HostSetting, Place
@@ -50,9 +50,12 @@ def arguments(parser: argparse.ArgumentParser) -> Build:
     place_of = place(parser)
     base_unit_option(parser, Request.base_unit)
     amounts_of = amounts(parser)
-    parser.add_argument("--option", choices=OPTIONS, default=Request.option,
-                        help=f"side rule from the third step on (default: '{Request.option}')")
-    parser.add_argument("--mode", choices=MODES, default=Request.mode,
+    parser.add_argument("--option", choices=OPTIONS, type=word(OPTIONS), default=Request.option,
+                        help=f"the side of the bets after a loss from the third step on, as the strategy "
+                             f"form offers it: '{OPTIONS[0]}' is the form's \"F.T.W. Side\" (the half of the "
+                             f"layout the losing number fell in), '{OPTIONS[1]}' its \"Follow The Opposite "
+                             f"Side\" (the other half) (default: '{Request.option}')")
+    parser.add_argument("--mode", choices=MODES, type=word(MODES), default=Request.mode,
                         help=f"betting mode (default: {Request.mode})")
     clock = parser.add_mutually_exclusive_group()
     clock.add_argument("--speed", type=speed, default=DEFAULT_SPEED, metavar="FACTOR",
