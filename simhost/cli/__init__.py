@@ -21,6 +21,7 @@ from .commands import compare, demo, estimate, explore, frontend, odds, optimal,
 from .printing import Console
 from ..check import Refused
 from .session import UserError
+from .status import Status
 
 PROG = "python -m simhost"  # the name when run as a module
 DISTRIBUTION = "drifting-lanterns"
@@ -85,7 +86,7 @@ def pipe_closed() -> int:
         os.dup2(devnull, sys.stdout.fileno())
     except (OSError, ValueError):  # a stream with no descriptor (a test's): nothing is left to flush
         pass
-    return 0
+    return Status.DONE
 
 
 def command(argv: Sequence[str] | None = None, prog: str | None = None) -> int:
@@ -96,18 +97,18 @@ def command(argv: Sequence[str] | None = None, prog: str | None = None) -> int:
         return COMMANDS[name].run(request, console)
     except KeyboardInterrupt:
         console.interrupted()
-        return 130
+        return Status.INTERRUPTED
     except BrokenPipeError:
         raise
     except (BadSetting, Refused) as e:  # bad input found once the catalog is read: before any work
         console.error(name, str(e))
-        return 2
+        return Status.BAD_INPUT
     except (UserError, EngineMissing) as e:
         console.error(name, str(e))
-        return 1
+        return Status.FAILED
     except Exception as e:  # an error of the plug-in or the host: one line, details on request
         if os.environ.get("SIMHOST_TRACEBACK"):
             traceback.print_exc()
         else:
             console.error(name, f"{type(e).__name__}: {e} (set SIMHOST_TRACEBACK=1 to see where)")
-        return 1
+        return Status.FAILED

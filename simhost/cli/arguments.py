@@ -11,6 +11,7 @@ from ..host import check_address
 from ..table import Money
 from .. import check
 from .requests import Amounts, HostSetting, Place, TableLimit
+from .status import Status
 
 Build = Callable[[argparse.Namespace], object]
 
@@ -19,7 +20,7 @@ class Parser(argparse.ArgumentParser):
     """Bad input ends the command with one line on standard error and exit status 2."""
 
     def error(self, message: str) -> NoReturn:
-        self.exit(2, f"{self.prog}: error: {message}\n")
+        self.exit(Status.BAD_INPUT, f"{self.prog}: error: {message}\n")
 
 
 # -- argument types ------------------------------------------------------------------------

@@ -6,15 +6,15 @@ import datetime as _datetime
 from pathlib import Path
 from typing import Any, Mapping, Sequence
 
-from ..table import figures
+from ..table import CONSERVATIVE, NORMAL, figures
 from .grid import Grid
 from .sampling import wilson
 
-MODE_COLOURS = {"Normal": "tab:blue", "Conservative": "tab:orange"}
+MODE_COLOURS = {NORMAL: "tab:blue", CONSERVATIVE: "tab:orange"}
 # Each mode's points sit a little to one side of their base unit, so that equal figures of
 # the two modes stay visible side by side; the plug-in's estimates (Normal play) sit beside
 # Normal's.
-MODE_OFFSETS = {"Normal": -0.12, "Conservative": 0.12}
+MODE_OFFSETS = {NORMAL: -0.12, CONSERVATIVE: 0.12}
 ESTIMATE_OFFSET = -0.3
 
 

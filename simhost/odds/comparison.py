@@ -46,7 +46,7 @@ class Choice:
     """A system to compare, with its mode (Drifting Lanterns plays two)."""
 
     name: str
-    mode: str = "Normal"
+    mode: str = MODES[0]
 
     @property
     def label(self) -> str:

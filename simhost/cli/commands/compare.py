@@ -14,6 +14,7 @@ from ..printing import Console
 from ..progress import StagesBar, bar_delay
 from ..requests import Amounts, HostSetting, TableLimit
 from ..session import open_session
+from ..status import Status
 
 NAME = "compare"
 HELP = "the classic betting systems beside Drifting Lanterns, exactly"
@@ -126,7 +127,7 @@ def run(request: Request, console: Console) -> int:
                 with target.open("w", encoding="utf-8", newline="") as out:
                     comparison.write_risk_csv(out, terms, answers)
                 console.line(f"CSV:      {target}")
-            return 0
+            return Status.DONE
         console.lines(comparison.table_lines(terms, compared, seconds_per_spin=pace, currency=currency,
                                            width=width))
         if target is not None:
@@ -138,4 +139,4 @@ def run(request: Request, console: Console) -> int:
             path = comparison.chart(session.host.charts_dir / f"compare-{stamp}.png", terms, compared.rows,
                                     currency=currency)
             console.line(f"Chart:    {path}")
-    return 0
+    return Status.DONE

@@ -13,6 +13,7 @@ from ..arguments import Build, amounts, base_unit_option, currency_option, host_
 from ..printing import ESTIMATE_MEASURES, Console, amounts_text
 from ..requests import Amounts, HostSetting
 from ..session import Session, observed, open_session
+from ..status import Status
 
 NAME = "estimate"
 HELP = f"chance of reaching the goal, from {GAMES_PER_ESTIMATE} simulated games"
@@ -74,4 +75,4 @@ def estimate(session: Session, game: check.Game) -> float:
 def run(request: Request, console: Console) -> int:
     with open_session(request.host, console, writes=False) as session:
         estimate(session, checked(session, request))
-    return 0
+    return Status.DONE

@@ -12,6 +12,7 @@ from ..printing import Console, limit_text
 from ..progress import Bar
 from ..requests import HostSetting, TableLimit
 from ..session import Session, open_session
+from ..status import Status
 
 chance, money = figures.chance, figures.money
 
@@ -119,4 +120,4 @@ def run(request: Request, console: Console) -> int:
         path = grid_chart(session.host.charts_dir, grid, currency=currency,
                           title=f"Exact odds: {described}")
         console.line(f"Chart:    {path}")
-    return 0
+    return Status.DONE

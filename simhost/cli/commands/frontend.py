@@ -10,6 +10,7 @@ from ..arguments import Build, host_setting, port
 from ..printing import Console
 from ..requests import HostSetting
 from ..session import UserError, form_path, open_session
+from ..status import Status
 
 NAME = "frontend"
 HELP = "install the strategy into the sample front end and serve it"
@@ -50,4 +51,4 @@ def run(request: Request, console: Console) -> int:
                     raise UserError(f"{e}{hint}") from None
     except frontend.FrontendError as e:
         raise UserError(str(e)) from None
-    return 0
+    return Status.DONE

@@ -13,6 +13,7 @@ from ..printing import ESTIMATE_LABEL, ESTIMATE_MEASURES, Console, amounts_text,
 from ..progress import Bar, bar_delay
 from ..requests import Amounts, HostSetting, TableLimit
 from ..session import Session, open_session
+from ..status import Status
 from .estimate import plugins_estimate
 
 NAME = "odds"
@@ -102,4 +103,4 @@ def odds(session: Session, game: check.Game, modes: Sequence[str], estimate: boo
 def run(request: Request, console: Console) -> int:
     with open_session(request.host, console, writes=False) as session:
         odds(session, checked(session, request), request.modes, request.estimate)
-    return 0
+    return Status.DONE

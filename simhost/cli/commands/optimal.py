@@ -16,6 +16,7 @@ from ..printing import Console, amounts_text, limit_text
 from ..progress import Bar
 from ..requests import Amounts, HostSetting, Place
 from ..session import Session, observed, open_session
+from ..status import Status
 
 chance, money = figures.chance, figures.money
 
@@ -129,4 +130,4 @@ def chart_ranking(ranking: Ranking, setting: Setting, pick: Any, estimates: Mapp
 def run(request: Request, console: Console) -> int:
     with open_session(request.host, console) as session:
         optimal(session, checked(session, request), request.mode)
-    return 0
+    return Status.DONE

@@ -18,6 +18,7 @@ from ..printing import Console, amounts_text, clock_text
 from ..progress import Bar, bar_delay
 from ..requests import Amounts, HostSetting, Place
 from ..session import Session, UserError, environment, form_path, host_writes_to, observed, open_session
+from ..status import Status
 
 NAME = "play"
 HELP = "one live game on the simulated table"
@@ -199,4 +200,4 @@ def play(session: Session, request: Request, game: check.Game) -> bool:
 
 def run(request: Request, console: Console) -> int:
     with open_session(request.host, console, speed=request.speed) as session:
-        return 0 if play(session, request, checked(session, request)) else 1
+        return Status.DONE if play(session, request, checked(session, request)) else Status.FAILED
