@@ -150,17 +150,17 @@ class LiveGraph:
             out.flush()
         self.chart = self.draw()
 
-    def _draw_chances(self, axes: Any) -> None:
-        """The chance of reaching the goal before each spin, on a second axis of 0 to 100%."""
+    def _draw_chances(self, chances: Any) -> None:
+        """The chance of reaching the goal before each spin, on axes of their own beneath the
+        balance's, 0 to 100%: the two lines never cross nor hide each other's notes."""
         points = [(s, 100 * c) for s, c in zip(self.spins, self.chances) if c is not None]
-        if not points:
-            return
-        chances = axes.twinx()
         chances.plot([p[0] for p in points], [p[1] for p in points], drawstyle="steps-post",
-                     linewidth=1.2, color="tab:orange", alpha=0.85, label="chance of reaching the goal")
+                     linewidth=1.2, color="tab:orange")
         chances.set_ylim(0, 100)
-        chances.set_ylabel("chance of reaching the goal (%)", color="tab:orange")
-        chances.tick_params(axis="y", colors="tab:orange")
+        chances.set_yticks([0, 50, 100])
+        chances.set_ylabel("chance of reaching\nthe goal (%)", fontsize=9)
+        chances.set_xlabel("spin")
+        chances.grid(True, alpha=0.3)
 
     def draw(self) -> Path:
         figure = self.figure()
@@ -174,13 +174,18 @@ class LiveGraph:
         """The chart as a matplotlib Figure on the Agg renderer."""
         from matplotlib.backends.backend_agg import FigureCanvasAgg
         from matplotlib.figure import Figure
+        from matplotlib.ticker import MaxNLocator
 
         def money(amount: object) -> str:
             return figures.money(amount, self.currency)
 
-        figure = Figure(figsize=(8, 4.8), dpi=100)
+        with_chances = any(c is not None for c in self.chances)
+        figure = Figure(figsize=(8, 6.2 if with_chances else 4.8), dpi=100)
         FigureCanvasAgg(figure)
-        axes = figure.add_subplot()
+        if with_chances:
+            axes, chance_axes = figure.subplots(2, 1, sharex=True, gridspec_kw={"height_ratios": [3, 1]})
+        else:
+            axes, chance_axes = figure.add_subplot(), None
         points = [(s, float(b)) for s, b in zip(self.spins, self.balances)]
         if points:
             axes.plot([p[0] for p in points], [p[1] for p in points], marker=".", linewidth=1.5,
@@ -193,29 +198,30 @@ class LiveGraph:
                          label=f"goal {money(goal)}: a balance of {money(self.goal_line)}")
         if self.floor_line is not None:
             axes.axhline(float(self.floor_line), color="tab:red", linestyle="--", linewidth=1,  # type: ignore[arg-type]
-                         label=f"loss-limit floor: a balance of {money(self.floor_line)}")
+                         label=f"loss limit: a balance of {money(self.floor_line)}")
         if self.end_label and points:
             end_spin, end_balance = points[-1]
             axes.plot([end_spin], [end_balance], marker="o", markersize=8, color="black",
                       linestyle="none", label="end of the game")
-            # Inside the plot whatever the end's height: below the point when it is the top.
-            highest = end_balance >= max(p[1] for p in points)
+            # On the side the line does not come from: above an end reached by a rise, below
+            # one reached by a fall, so that the note never sits on the line.
+            before = points[-2][1] if len(points) > 1 else end_balance
+            above = end_balance >= before
             axes.annotate(self.end_label, (end_spin, end_balance), textcoords="offset points",
-                          xytext=(-10, -16 if highest else 10), ha="right", fontsize=9,
+                          xytext=(-10, 10 if above else -12), ha="right", va="bottom" if above else "top",
+                          fontsize=9,
                           bbox={"boxstyle": "round,pad=0.2", "facecolor": "white", "alpha": 0.8,
                                 "edgecolor": "none"})
-        self._draw_chances(axes)
-        axes.margins(y=0.12)
+        if chance_axes is not None:
+            self._draw_chances(chance_axes)
+        else:
+            axes.set_xlabel("spin")
+        axes.margins(y=0.15)
+        axes.xaxis.set_major_locator(MaxNLocator(integer=True))  # spins are whole
         axes.set_title(f"{self.title}: {self.strategy}" + (f"\n{self.subtitle}" if self.subtitle else ""),
                        fontsize=10)
-        axes.set_xlabel("spin")
         axes.set_ylabel(f"balance ({self.currency})" if self.currency else "balance")
         axes.grid(True, alpha=0.3)
-        handles: list[Any] = []
-        labels: list[str] = []
-        for a in figure.axes:
-            h, l = a.get_legend_handles_labels()
-            handles, labels = handles + h, labels + l
-        axes.legend(handles, labels, loc="best", fontsize=8)
+        axes.legend(loc="best", fontsize=8)
         figure.tight_layout()
         return figure

@@ -130,8 +130,8 @@ def grid_chart(charts: Path, grid: Grid, *, currency: str, title: str) -> Path:
                     axes.text(j, i, fmt.format(v), ha="center", va="center", fontsize=size,
                               color="black" if v > middle else "white")
         axes.add_patch(Rectangle((best[1] - 0.5, best[0] - 0.5), 1, 1, fill=False, edgecolor="red",
-                                 linewidth=2.5, label=f"{frame}: goal {figures.money(goals[best[0]])}, "
-                                                      f"loss limit {figures.money(losses[best[1]])}"))
+                                 linewidth=2.5, label=f"{frame}: goal {figures.money(goals[best[0]], currency)}, "
+                                                      f"loss limit {figures.money(losses[best[1]], currency)}"))
         axes.legend(loc="upper center", bbox_to_anchor=(0.5, -0.16), fontsize=9, frameon=False)
     figure.suptitle(title)
     figure.tight_layout()

@@ -362,54 +362,64 @@ def write_risk_csv(out: TextIO, terms: Terms, answers: Sequence[RiskAnswer]) -> 
 # The chart.
 
 def chart(path: Path, terms: Terms, rows: Sequence[Row], *, currency: str = "USD") -> Path:
-    """Left: the chance of the goal against the expected loss per game, one labelled mark per
-    system (up and to the left is better). Right: each system's final balances, a dot per
-    balance sized by its probability, with the median marked. Saved as a PNG at `path`."""
+    """Left: the chance of the goal against the expected loss per game, one mark per system,
+    named in the legend (up and to the left is better). Right: each system's final
+    balances, a dot per balance sized by its probability, with the median marked. Saved as a
+    PNG at `path`."""
     from matplotlib.backends.backend_agg import FigureCanvasAgg
     from matplotlib.figure import Figure
-    from matplotlib.ticker import FuncFormatter, PercentFormatter
+    from matplotlib.ticker import FuncFormatter, MaxNLocator
 
-    on_axis = FuncFormatter(lambda x, _: money(round(float(x), 2), currency))
+    plain = FuncFormatter(lambda x, _: money(round(float(x), 2)))  # the currency is the axis's
     figure = Figure(figsize=(13, 0.45 * max(len(rows), 6) + 2.5), dpi=100)
     FigureCanvasAgg(figure)
     odds_axes, balance_axes = figure.subplots(1, 2, gridspec_kw={"width_ratios": [1, 1.25]})
     strong = [f"C{i}" for i in range(10)] + ["black", "darkgoldenrod", "navy"]  # no pale shades
+    markers = "osD^vP*Xh<>p8"
     colours = {r.choice: strong[i % len(strong)] for i, r in enumerate(rows)}
-    for r in rows:
-        loss = -r.expected_result
-        odds_axes.scatter(loss, r.odds.chance * 100, s=60, color=colours[r.choice], zorder=3)
-        odds_axes.annotate(r.choice.label, (loss, r.odds.chance * 100), xytext=(6, 3), textcoords="offset points",
-                           fontsize=9)
-    odds_axes.xaxis.set_major_formatter(on_axis)
-    odds_axes.yaxis.set_major_formatter(PercentFormatter(decimals=0))
-    odds_axes.set_xlabel("expected loss per game")
+    shapes = {r.choice: markers[i % len(markers)] for i, r in enumerate(rows)}
+    for r in rows:  # named in a legend: marks that coincide cannot pile their names up
+        odds_axes.scatter(-r.expected_result, r.odds.chance * 100, s=60, color=colours[r.choice],
+                          marker=shapes[r.choice], zorder=3, label=r.choice.label, alpha=0.85)
+    chances = [r.odds.chance * 100 for r in rows]
+    low, high = min(chances), max(chances)
+    pad = max(2.0, (high - low) * 0.15)
+    odds_axes.set_ylim(max(0.0, low - pad) if high - low > 5 else max(0.0, low - 5), min(100.0, high + pad))
+    odds_axes.yaxis.set_major_formatter(FuncFormatter(lambda y, _: f"{y:g}%"))
+    odds_axes.xaxis.set_major_locator(MaxNLocator(nbins=6))
+    odds_axes.xaxis.set_major_formatter(plain)
+    odds_axes.set_xlabel(f"expected loss per game ({currency})")
     odds_axes.set_ylabel("chance of reaching the goal")
-    odds_axes.set_title("Chance of the goal against its cost (up and left is better)")
+    odds_axes.set_title("Chance of the goal against its cost (up and left is better)", fontsize=10)
     odds_axes.grid(True, alpha=0.3)
-    odds_axes.margins(x=0.25, y=0.1)
+    odds_axes.margins(x=0.15)
+    odds_axes.legend(fontsize=8, loc="best", framealpha=0.8)
 
     order = list(reversed(rows))  # the best chance at the top
     for y, r in enumerate(order):
         balances = [b for b, _ in r.odds.final_balances]
         sizes = [max(4.0, 400 * p) for _, p in r.odds.final_balances]
-        balance_axes.scatter(balances, [y] * len(balances), s=sizes, color=colours[r.choice], alpha=0.6,
-                             edgecolors="none")
-        balance_axes.scatter([r.odds.median_final_balance], [y], marker="|", s=300, color="black", zorder=4)
-    for value, text, style in ((terms.balance - terms.max_loss, "floor", ":"), (terms.balance, "start", "-"),
-                               (terms.balance + terms.goal, "target", "--")):
-        balance_axes.axvline(value, color="grey", linestyle=style, linewidth=1)
-        balance_axes.annotate(text, (value, 1), xycoords=("data", "axes fraction"), xytext=(2, -12),
-                              textcoords="offset points", color="grey", fontsize=8)
+        balance_axes.scatter(balances, [y] * len(balances), s=sizes, color=colours[r.choice], alpha=0.5,
+                             edgecolors="none", zorder=2)
+        # The median as a bar taller than any dot, drawn over them.
+        balance_axes.vlines(r.odds.median_final_balance, y - 0.42, y + 0.42, color="black", linewidth=2,
+                            zorder=4)
+    for value, text, style in ((terms.balance - terms.max_loss, "loss limit", ":"),
+                               (terms.balance, "starting balance", "-"),
+                               (terms.balance + terms.goal, "goal", "--")):
+        balance_axes.axvline(value, color="grey", linestyle=style, linewidth=1, zorder=1)
+        # Along its line, so that lines close together keep their words apart.
+        balance_axes.annotate(text, (value, 0), xycoords=("data", "axes fraction"), xytext=(2, 4),
+                              textcoords="offset points", color="dimgrey", fontsize=8, rotation=90,
+                              ha="left", va="bottom")
     balance_axes.set_yticks(range(len(order)), [r.choice.label for r in order])
-    balance_axes.xaxis.set_major_formatter(on_axis)
-    balance_axes.set_xlabel("final balance (dot area: its chance; bar: the median)")
-    balance_axes.set_title("Where the games end")
+    balance_axes.xaxis.set_major_locator(MaxNLocator(nbins=6))
+    balance_axes.xaxis.set_major_formatter(plain)
+    balance_axes.set_xlabel(f"final balance ({currency}); dot area: its chance; bar: the median")
+    balance_axes.set_title("Where the games end", fontsize=10)
     balance_axes.grid(True, axis="x", alpha=0.3)
     balance_axes.set_ylim(-0.7, len(order) - 0.3)
-    limit = "" if terms.table_max is None else f", table limit {money(terms.table_max, currency)}"
-    figure.suptitle(f"Base unit {money(terms.base_unit, currency)}, balance {money(terms.balance, currency)}, "
-                    f"goal {money(terms.goal, currency)}, loss limit {money(terms.max_loss, currency)}: {terms.bet} bets, {terms.wheel}-zero wheel{limit}, "
-                    f"when short: {terms.when_short}")
+    figure.suptitle("\n".join(columns.prose(terms_line(terms, currency).rstrip("."), 140)), fontsize=11)
     figure.tight_layout()
     path.parent.mkdir(parents=True, exist_ok=True)
     figure.savefig(path)

@@ -37,7 +37,7 @@ def ran(tmp_path_factory):
     config = folder / "pace.json"
     config.write_text(json.dumps({"timing": {"bet_seconds": 20, "spin_seconds": 10}}))
     done = simhost("compare", *GAME, "--bet", "dozen", "--table-max", "40", "--currency", "EUR",
-                   "--config", str(config), "--csv", "rows.csv", "--data", "data", cwd=folder)
+                   "--config", str(config), "--csv", "rows.csv", "--data", "data", cwd=folder, env={"COLUMNS": "80"})
     assert (done.returncode, done.stderr) == (0, ""), done.stderr
     return folder, done.stdout
 
@@ -100,7 +100,8 @@ def test_compare_at_a_named_table_plays_under_its_limit(tmp_path):
     config = tmp_path / "limits.json"
     config.write_text(json.dumps({"limits": {"C/T": [0.1, 500, 1000, 2000, 3000, 12]}}))
     done = simhost("compare", *GAME, "--casino", "C", "--table", "T", "--config", str(config),
-                   "--systems", "martingale,drifting-lanterns:Normal", "--data", "data", cwd=tmp_path)
+                   "--systems", "martingale,drifting-lanterns:Normal", "--data", "data", cwd=tmp_path,
+                   env={"COLUMNS": "80"})
     assert done.returncode == 0, done.stderr
     assert "table limit 12 USD a round" in unwrapped(done.stdout)
     head, _ = first_block(done.stdout)

@@ -59,11 +59,13 @@ def test_chance_after_each_spin_is_the_engines_from_the_plugins_position(plugin,
     assert (step_downs > 0) == (mode == "Conservative")
 
 
-def test_chart_shows_the_chance_on_a_second_axis(plugin, tmp_path):
+def test_chart_shows_the_chance_on_axes_of_its_own_beneath_the_balance(plugin, tmp_path):
     graph = live_game(plugin, tmp_path, 1, "Conservative")[2]
     balance_axes, chance_axes = graph.figure().axes
     assert chance_axes.get_ylim() == (0, 100)
-    assert "chance of reaching the goal" in chance_axes.get_ylabel()
+    assert "chance of reaching the goal" in " ".join(chance_axes.get_ylabel().split())
+    # Beneath, not over the balance: the two lines cannot cross, nor the chance hide a note.
+    assert chance_axes.get_position().y1 < balance_axes.get_position().y0
     [line] = chance_axes.get_lines()
     assert list(line.get_ydata()) == [100 * c for c in graph.chances]
     assert graph.chart is not None and graph.chart.stat().st_size > 0
