@@ -5,7 +5,8 @@ stake of the coming spin; `keep_alive` shows the newest point on one terminal li
 when the output is a terminal, so logs and pipes stay clean); `run` draws the balance per
 spin with matplotlib's Agg renderer into the chart folder and returns when the file is
 written. When the host gives it `goal_chance`, the status line ends with the chance of
-reaching the goal from the newest point and the chart draws that chance on a second axis.
+reaching the goal from the newest point and the chart draws that chance beneath the balance.
+On a real-time table the line counts down the seconds of each wait (`count_down`).
 
 While a game runs, the plug-in prints lines of its own. Written through a
 `StatusTerminal`, they scroll above the status line instead of running into it.
@@ -13,6 +14,8 @@ While a game runs, the plug-in prints lines of its own. Written through a
 from __future__ import annotations
 
 import datetime as _datetime
+import math
+import shutil
 from pathlib import Path
 import sys
 from typing import Any, Callable, TextIO
@@ -123,23 +126,42 @@ class LiveGraph:
         if self.goal_chance is not None:
             self.chances = list(self.goal_chance(self.balances))
 
-    def status(self) -> str:
+    def status(self, width: int | None = None, waiting: float | None = None) -> str:
+        """The game in one line: spin, balance, stake, the chance of the goal when known and,
+        while the table makes the player wait, the seconds left. Within `width - 1` columns
+        when given: the strategy's name gives way first (the title names the window)."""
         spin = self.spins[-1] if self.spins else 0
         balance = self.balances[-1] if self.balances else self.initial_balance
-        line = (f"{self.title} | {self.strategy} | spin {spin} | balance {show(balance)} "
-                f"| stake {show(self.stake)}")
         chance = self.chances[-1] if self.chances else None
-        return line if chance is None else f"{line} | chance of the goal {figures.chance(chance)}"
+        parts = [self.title, self.strategy, f"spin {spin}", f"balance {show(balance)}", f"stake {show(self.stake)}"]
+        if chance is not None:
+            parts.append(f"chance of the goal {figures.chance(chance)}")
+        if waiting:
+            parts.append(f"waiting {math.ceil(waiting)} s")
+        line = " | ".join(parts)
+        if width is not None and len(line) > width - 1:
+            line = " | ".join(parts[:1] + parts[2:])
+            if len(line) > width - 1:
+                line = line[:max(0, width - 2)] + "…"
+        return line
 
-
-    def keep_alive(self) -> None:
+    def show(self, waiting: float | None = None) -> None:
+        """The status line on a terminal (the host's, or a plain one), fitted to its width."""
         out = self.out
+        width = shutil.get_terminal_size().columns
         if isinstance(out, StatusTerminal):
-            out.show_status(self.status())
+            out.show_status(self.status(width, waiting))
         elif out.isatty():
-            out.write(StatusTerminal.CLEAR + self.status())
+            out.write(StatusTerminal.CLEAR + self.status(width, waiting))
             out.flush()
             self._status_shown = True
+
+    def keep_alive(self) -> None:
+        self.show()
+
+    def count_down(self, remaining: float) -> None:
+        """Told by a real-time clock each second of a wait: the line shows the seconds left."""
+        self.show(remaining)
 
     def run(self) -> None:
         out = self.out
