@@ -277,7 +277,8 @@ def risk(value: object) -> float:
 
 
 def compared(catalog: Catalog, *, base_unit: object, balance: object, goal: object, max_loss: object,
-             bet: object = "even", wheel: object = "single", when_short: object = "stop",
+             bet: object = comparison.DEFAULT_BET, wheel: object = comparison.DEFAULT_WHEEL,
+             when_short: object = comparison.DEFAULT_WHEN_SHORT,
              systems_named: object = None, casino: object = None, table_name: object = None,
              table_max: object = None, currency_name: object = "USD", risk_asked: object = None) -> Compared:
     """The checked terms of a comparison of the betting systems. The stake limit is a named

@@ -288,4 +288,8 @@ def strategy_odds(name: str, base_unit: Amount, initial_balance: Amount, goal: A
 # The player's words for the systems and the modes, beside the identifiers above.
 from .names import MODED_SYSTEM, MODES, SYSTEM_NAMES, display_name  # noqa: E402
 
-__all__ += ["MODED_SYSTEM", "MODES", "SYSTEM_NAMES", "display_name"]
+# What strategy_odds plays unless told otherwise: the first of each list.
+DEFAULT_BET, DEFAULT_WHEEL, DEFAULT_WHEN_SHORT = BETS[0], WHEELS[0], WHEN_SHORT[0]
+
+__all__ += ["DEFAULT_BET", "DEFAULT_WHEEL", "DEFAULT_WHEN_SHORT", "MODED_SYSTEM", "MODES", "SYSTEM_NAMES",
+            "display_name"]

@@ -11,7 +11,8 @@ from dataclasses import dataclass
 from pathlib import Path
 from typing import Any, Callable, Iterable, Sequence, TextIO
 
-from drifting_lanterns_odds import MODED_SYSTEM as LANTERNS, MODES, SYSTEMS, display_name
+from drifting_lanterns_odds import (BETS, DEFAULT_BET, DEFAULT_WHEEL, DEFAULT_WHEN_SHORT, MODED_SYSTEM as LANTERNS,
+                                    MODES, SYSTEMS, WHEELS, WHEN_SHORT, display_name)
 
 from ..table import columns, figures
 from .engine import solve_strategy
@@ -35,10 +36,10 @@ class Terms:
     balance: int | float
     goal: int | float
     max_loss: int | float
-    bet: str = "even"
-    wheel: str = "single"
+    bet: str = DEFAULT_BET
+    wheel: str = DEFAULT_WHEEL
     table_max: int | float | None = None
-    when_short: str = "stop"
+    when_short: str = DEFAULT_WHEN_SHORT
 
 
 @dataclass(frozen=True)

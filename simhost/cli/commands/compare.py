@@ -29,9 +29,9 @@ DESCRIPTION = ("Computes, exactly, each betting system's chance of reaching the 
 class Request:
     base_unit: Money = 1
     amounts: Amounts = Amounts()
-    bet: str = "even"
-    wheel: str = "single"
-    when_short: str = "stop"
+    bet: str = comparison.DEFAULT_BET
+    wheel: str = comparison.DEFAULT_WHEEL
+    when_short: str = comparison.DEFAULT_WHEN_SHORT
     systems: str | None = None  # comma-separated; None: all
     limit: TableLimit = TableLimit()
     table_max: Money | None = None
@@ -47,13 +47,15 @@ def arguments(parser: argparse.ArgumentParser) -> Build:
     amounts_of = amounts(parser)
     parser.set_defaults(goal=None)  # to tell a goal typed from the default one
     parser.add_argument("--bet", default=Request.bet, metavar="BET",
-                        help=f"the bet every system places: even, dozen, six-line or straight "
+                        help=f"the bet every system places, one of {', '.join(comparison.BETS)} "
                              f"(default: {Request.bet})")
     parser.add_argument("--wheel", default=Request.wheel, metavar="WHEEL",
-                        help=f"single (37 pockets) or double (38) (default: {Request.wheel})")
+                        help=f"the wheel, one of {', '.join(comparison.WHEELS)} (a single zero: 37 pockets; "
+                             f"a double zero: 38) (default: {Request.wheel})")
     parser.add_argument("--when-short", default=Request.when_short, metavar="RULE",
-                        help="when the next stake cannot be placed: stop (the game ends), cap (stake the "
-                             "most allowed) or restart (back to the first stake) (default: stop)")
+                        help=f"what a stake that cannot be placed does, one of {', '.join(comparison.WHEN_SHORT)} "
+                             f"(the game ends; the most allowed is staked; the progression starts over) "
+                             f"(default: {Request.when_short})")
     parser.add_argument("--systems", metavar="A,B,C",
                         help=f"the systems to compare, comma-separated, among {', '.join(comparison.CLASSIC)} "
                              f"and {comparison.LANTERNS} (both modes; one with {comparison.LANTERNS}:Conservative) "
