@@ -201,10 +201,10 @@ def house_edge_line(terms: Terms, rows: Sequence[Row]) -> str:
                 / (edge * r.odds.expected_staked))
     off = abs(worst.expected_result + edge * worst.odds.expected_staked) / (edge * worst.odds.expected_staked)
     if off <= 1e-9:
-        return (f"House edge: every system above loses on average {EDGE_TEXT[terms.wheel]} of what it "
-                f"stakes, the wheel's edge; no system changes it.")
-    return (f"House edge FAILS: {worst.choice.label} does not lose {EDGE_TEXT[terms.wheel]} of what it "
-            f"stakes on average (off by {off:.1%} of it): these figures are wrong.")
+        return (f"House edge holds: for every system above, the expected result is -{EDGE_TEXT[terms.wheel]} "
+                f"of the expected total staked; no system changes the edge.")
+    return (f"House edge FAILS: {worst.choice.label}'s expected result is not -{EDGE_TEXT[terms.wheel]} of "
+            f"its expected total staked (off by {off:.1%} of it): these figures are wrong.")
 
 
 def _limits(terms: Terms) -> bool:

@@ -66,7 +66,7 @@ def test_rows_are_sorted_by_chance_with_the_proof_chart_and_csv(ran):
     assert "table limit" in head
     chances = [float(re.search(r"\s(\d+\.\d\d)%", line).group(1)) for line in body]
     assert len(body) == 11 and chances == sorted(chances, reverse=True)
-    assert "House edge: every system above loses on average 1/37 of what it stakes" in unwrapped(out)
+    assert "House edge holds: for every system above, the expected result is -1/37 of" in unwrapped(out)
     rows = comparison.read_csv((folder / "rows.csv").open(encoding="utf-8"))
     assert len(rows) == 11 and [r["chance_goal"] for r in rows] == sorted((r["chance_goal"] for r in rows), reverse=True)
     flat = next(r for r in rows if r["system"] == "flat")
@@ -119,4 +119,4 @@ def test_a_system_that_cannot_play_the_terms_is_named_with_its_reason(tmp_path):
     assert done.returncode == 0, done.stderr
     assert ("Drifting Lanterns (Normal mode): skipped (drifting-lanterns plays as the plug-in does"
             in unwrapped(done.stdout))
-    assert "loses on average 1/19 of what it stakes" in unwrapped(done.stdout)
+    assert "the expected result is -1/19 of the expected total staked" in unwrapped(done.stdout)

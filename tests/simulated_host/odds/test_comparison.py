@@ -86,7 +86,9 @@ def test_the_table_fits_the_width_and_ends_with_the_house_edges_proof(compared, 
     assert "table limit" not in lines[head]  # no column of zeros without a table limit
     names = [line for line in lines[head + 1:head + 1 + len(result.rows)]]
     assert [n.split("  ")[0] for n in names] == [r.choice.label for r in result.rows]
-    assert lines[-1].endswith("no system changes it.") and "1/37 of what it stakes" in " ".join(lines[-2:])
+    edge = " ".join(" ".join(lines[-2:]).split())
+    assert edge.endswith("House edge holds: for every system above, the expected result is -1/37 of the expected "
+                         "total staked; no system changes the edge.")
     # A row whose figures break the edge is called out.
     broken = c.Row(result.rows[0].choice, result.rows[0].odds, TERMS.balance + 1)
     assert c.house_edge_line(TERMS, [broken]).startswith("House edge FAILS")
