@@ -94,7 +94,7 @@ def command(argv: Sequence[str] | None = None, prog: str | None = None) -> int:
     name, request = parse(argv, prog)
     console = Console(prog)
     try:
-        return COMMANDS[name].run(request, console)
+        return int(COMMANDS[name].run(request, console))
     except KeyboardInterrupt:
         console.interrupted()
         return Status.INTERRUPTED

@@ -54,32 +54,25 @@ class Progress:
             self.screen.clear_status()
 
 
-class Bar:
-    """A progress bar on a terminal for work that may be long: `bar(done, total)` redraws it,
-    `close()` clears it. It is drawn only once `delay` seconds have passed, so quick work
-    shows nothing, and never on a stream that is not a terminal (logs and pipes stay clean)."""
+class TerminalLine:
+    """One line of progress on a terminal, drawn over itself: drawn only once `delay`
+    seconds have passed, so quick work shows nothing, and never on a stream that is not a
+    terminal (logs and pipes stay clean); `close()` clears it."""
 
-    WIDTH = 30
-
-    def __init__(self, out: Any, label: str, *, delay: float = 1.0,
-                 clock: Callable[[], float] = time.monotonic) -> None:
+    def __init__(self, out: Any, *, delay: float = 1.0, clock: Callable[[], float] = time.monotonic) -> None:
         self.out = out
         self.tty = bool(out.isatty())
-        self.label = label
         self.delay = delay
         self.clock = clock
         self.started = clock()
         self.drawn = False
 
-    def __call__(self, done: int, total: int) -> None:
-        if not self.tty or self.clock() - self.started < self.delay:
-            return
-        if 0 < total < 2 ** 62:
-            filled = max(0, min(self.WIDTH, self.WIDTH * done // total))
-            self.out.write(f"\r\x1b[2K  {self.label}  [{'#' * filled}{'.' * (self.WIDTH - filled)}] "
-                           f"{done:,}/{total:,}")
-        else:  # the work does not know its size yet
-            self.out.write(f"\r\x1b[2K  {self.label}  [{'?' * self.WIDTH}] {done:,}")
+    def due(self) -> bool:
+        """Whether a line may be drawn: on a terminal, once the delay has passed."""
+        return self.tty and self.clock() - self.started >= self.delay
+
+    def draw(self, text: str) -> None:
+        self.out.write(f"\r\x1b[2K{text}")
         self.out.flush()
         self.drawn = True
 
@@ -90,6 +83,26 @@ class Bar:
             self.drawn = False
 
 
+class Bar(TerminalLine):
+    """A progress bar on a terminal for work that may be long: `bar(done, total)` redraws it."""
+
+    WIDTH = 30
+
+    def __init__(self, out: Any, label: str, *, delay: float = 1.0,
+                 clock: Callable[[], float] = time.monotonic) -> None:
+        super().__init__(out, delay=delay, clock=clock)
+        self.label = label
+
+    def __call__(self, done: int, total: int) -> None:
+        if not self.due():
+            return
+        if 0 < total < 2 ** 62:
+            filled = max(0, min(self.WIDTH, self.WIDTH * done // total))
+            self.draw(f"  {self.label}  [{'#' * filled}{'.' * (self.WIDTH - filled)}] {done:,}/{total:,}")
+        else:  # the work does not know its size yet
+            self.draw(f"  {self.label}  [{'?' * self.WIDTH}] {done:,}")
+
+
 def bar_delay() -> float:
     """Seconds a solve runs before its bar is drawn: 1, or SIMHOST_BAR_DELAY when set."""
     try:
@@ -98,28 +111,22 @@ def bar_delay() -> float:
         return 1.0
 
 
-class StagesBar:
+class StagesBar(TerminalLine):
     """The progress of work done in stages, one system after another, on a terminal: which
     stage of how many, and how far its own work has gone (a bar of its share when its size
-    is known, else a count of `unit`). Drawn, like `Bar`, once `delay` seconds have passed
-    and only on a terminal; its line never wider than `width - 1`."""
+    is known, else a count of `unit`); its line never wider than `width - 1`."""
 
     WIDTH = 20
     NAME = 16  # the room a stage's name keeps before the bar gives way
 
     def __init__(self, out: Any, *, width: int, unit: str = "", delay: float = 1.0,
                  clock: Callable[[], float] = time.monotonic) -> None:
-        self.out = out
-        self.tty = bool(out.isatty())
+        super().__init__(out, delay=delay, clock=clock)
         self.width = width
         self.unit = unit
-        self.delay = delay
-        self.clock = clock
-        self.started = clock()
-        self.drawn = False
 
     def __call__(self, index: int, count: int, label: str, done: int = 0, total: int = 0) -> None:
-        if not self.tty or self.clock() - self.started < self.delay:
+        if not self.due():
             return
         head = f"  {index + 1} of {count}: "
         if 0 < total < 2 ** 62:
@@ -132,12 +139,4 @@ class StagesBar:
             work = f"{done:,} {self.unit}".rstrip() if done else ""
         room = self.width - 1 - len(head) - len(work) - 2
         name = label if len(label) <= room else label[:max(0, room - 1)] + "…"
-        self.out.write(f"\r\x1b[2K{head}{name}  {work}")
-        self.out.flush()
-        self.drawn = True
-
-    def close(self) -> None:
-        if self.drawn:
-            self.out.write("\r\x1b[2K")
-            self.out.flush()
-            self.drawn = False
+        self.draw(f"{head}{name}  {work}")

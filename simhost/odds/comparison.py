@@ -11,14 +11,17 @@ from dataclasses import dataclass
 from pathlib import Path
 from typing import Any, Callable, Iterable, Sequence, TextIO
 
-from drifting_lanterns_odds import (BETS, DEFAULT_BET, DEFAULT_WHEEL, DEFAULT_WHEN_SHORT, MODED_SYSTEM as LANTERNS,
-                                    MODES, SYSTEMS, WHEELS, WHEN_SHORT, display_name)
+# The engine's lists and defaults, re-exported for the command line's choices.
+from drifting_lanterns_odds import (BETS as BETS, DEFAULT_BET as DEFAULT_BET, DEFAULT_WHEEL as DEFAULT_WHEEL,
+                                    DEFAULT_WHEN_SHORT as DEFAULT_WHEN_SHORT, MODED_SYSTEM, MODES as MODES,
+                                    SYSTEMS as SYSTEMS, WHEELS as WHEELS, WHEN_SHORT as WHEN_SHORT, display_name)
 
 from ..table import columns, figures
 from .engine import solve_strategy
 
 chance, duration, money = figures.chance, figures.duration, figures.money
 
+LANTERNS = MODED_SYSTEM
 CLASSIC = tuple(name for name in SYSTEMS if name != LANTERNS)
 EDGE = {"single": 1 / 37, "double": 1 / 19}
 EDGE_TEXT = {"single": "1/37", "double": "1/19"}
@@ -94,7 +97,7 @@ class Row:
 
     @property
     def expected_result(self) -> float:
-        return self.odds.expected_final_balance - self.balance
+        return float(self.odds.expected_final_balance - self.balance)
 
 
 @dataclass(frozen=True)
@@ -295,7 +298,7 @@ def _goal_of(terms: Terms, units: int) -> int | float:
 
 def missed(odds: Any) -> float:
     """The chance of not reaching the goal: of ending at the loss limit or the table limit."""
-    return odds.loss_limit_chance + odds.table_limit_chance
+    return float(odds.loss_limit_chance + odds.table_limit_chance)
 
 
 def largest_goal_within(terms: Terms, choice: Choice, risk: float, *, most_units: int = 2000,

@@ -114,10 +114,11 @@ def run(request: Request, console: Console) -> int:
         bar = StagesBar(console.err, width=width, unit="goals tried", delay=bar_delay())
         try:
             if asked.risk is not None:
-                answers = [comparison.largest_goal_within(
-                    terms, choice, asked.risk,
-                    progress=lambda done, total, i=i, c=choice: bar(i, len(asked.systems), c.label, done))
-                    for i, choice in enumerate(asked.systems)]
+                answers = []
+                for i, choice in enumerate(asked.systems):
+                    def tried(done: int, total: int, i: int = i, label: str = choice.label) -> None:
+                        bar(i, len(asked.systems), label, done)
+                    answers.append(comparison.largest_goal_within(terms, choice, asked.risk, progress=tried))
             else:
                 compared = comparison.compare(terms, asked.systems, stages=lambda s: bar(
                     s.index, s.count, s.choice.label, s.done, s.total))
