@@ -102,6 +102,13 @@ def test_bad_options_are_one_line_and_status_2(tmp_path, args, message):
     assert message in done.stderr and len(done.stderr.splitlines()) == 1, done.stderr
 
 
+def test_plays_option_is_explained_in_the_forms_words(tmp_path):
+    done = simhost("play", "--help", cwd=tmp_path)
+    words = " ".join(done.stdout.split())
+    assert "'DL FTW' is the form's \"F.T.W. Side\"" in words
+    assert "'DL NO FTW' its \"Follow The Opposite Side\"" in words
+
+
 @pytest.mark.parametrize("command", COMMANDS)
 def test_help_shows_percent_signs_as_typed(tmp_path, command):
     done = simhost(command, "--help", cwd=tmp_path)

@@ -111,11 +111,13 @@ def test_live_graph_draws_a_png_and_shows_status_only_on_a_terminal(host, capsys
     from simhost.host import Live_Graph
 
     graph = Live_Graph.LiveGraph("Live Stats", "Drifting Lanterns", "assets/icon.ico", 100)
+    assert host.clock.waiting == graph.count_down  # the table's waits are counted down on its line
     graph.update_graph("Drifting Lanterns", [0, 1, 2], [100, 99, 105], 1)
     graph.keep_alive()
     assert graph.status() == "Live Stats | Drifting Lanterns | spin 2 | balance 105 | stake 1"
     assert capsys.readouterr().out == ""  # not a terminal: no status line
     graph.run()
+    assert host.clock.waiting is None
     assert graph.chart.parent == host.charts_dir
     assert graph.chart.read_bytes()[:8] == b"\x89PNG\r\n\x1a\n"
     assert host.graphs == [graph]
