@@ -81,13 +81,20 @@ class Console:
     def line(self, text: str = "", *, hang: str = "  ") -> None:
         """A line of prose, wrapped to the width, its continuation indented by `hang` more than
         its first line; tables come fitted."""
-        indent = text[:len(text) - len(text.lstrip(" "))]
-        for part in columns.prose(text.strip(" "), self.width, indent=indent, hang=hang) if text else [""]:
-            print(part, file=self.out, flush=True)
+        for paragraph in text.split("\n"):
+            indent = paragraph[:len(paragraph) - len(paragraph.lstrip(" "))]
+            for part in columns.prose(paragraph.strip(" "), self.width, indent=indent, hang=hang) \
+                    if paragraph.strip() else [""]:
+                print(part, file=self.out, flush=True)
 
     def labelled(self, label: str, text: str) -> None:
-        """'Ledger:   ...', continued under the text."""
-        self.line(f"{label + ':':<{LABEL_WIDTH}}{text}", hang=" " * LABEL_WIDTH)
+        """'Ledger:   ...', continued under the text; a path, one word, stays whole beside its
+        label, to be copied."""
+        head = f"{label + ':':<{LABEL_WIDTH}}"
+        if " " in text.strip():
+            self.line(head + text, hang=" " * LABEL_WIDTH)
+        else:
+            print(head + text, file=self.out, flush=True)
 
     def lines(self, texts: Sequence[str]) -> None:
         """Lines already fitted to the width (a table), printed as they are."""

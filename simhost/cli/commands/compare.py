@@ -129,17 +129,17 @@ def run(request: Request, console: Console) -> int:
             if target is not None:
                 with target.open("w", encoding="utf-8", newline="") as out:
                     comparison.write_risk_csv(out, terms, answers)
-                console.line(f"CSV:      {target}")
+                console.labelled("CSV", str(target))
             return Status.DONE
         console.lines(comparison.table_lines(terms, compared, seconds_per_spin=pace, currency=currency,
                                            width=width))
         if target is not None:
             with target.open("w", encoding="utf-8", newline="") as out:
                 comparison.write_csv(out, compared.rows, seconds_per_spin=pace)
-            console.line(f"CSV:      {target}")
+            console.labelled("CSV", str(target))
         if compared.rows:
             stamp = datetime.datetime.now().strftime("%Y%m%d-%H%M%S-%f")
             path = comparison.chart(session.host.charts_dir / f"compare-{stamp}.png", terms, compared.rows,
                                     currency=currency)
-            console.line(f"Chart:    {path}")
+            console.labelled("Chart", str(path))
     return Status.DONE

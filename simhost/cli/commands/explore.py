@@ -119,5 +119,5 @@ def run(request: Request, console: Console) -> int:
             console.line(line)
         path = grid_chart(session.host.charts_dir, grid, currency=currency,
                           title=f"Exact odds: {described}")
-        console.line(f"Chart:    {path}")
+        console.labelled("Chart", str(path))
     return Status.DONE

@@ -95,21 +95,21 @@ def optimal(session: Session, game: check.Game, mode: str) -> tuple[Money, float
             bar.close()
     print_ranking(console, ranking, setting, best, estimates, game.currency)
     skipped = [c for c in candidates if c not in ranking.candidates]
-    console.line(f"Chart:    {chart_ranking(ranking, setting, best, estimates, host.charts_dir, game.currency, skipped)}")
+    console.labelled("Chart", str(chart_ranking(ranking, setting, best, estimates, host.charts_dir, game.currency, skipped)))
     return best, float(percentage), ranking.best()
 
 
 def print_ranking(console: Console, ranking: Ranking, setting: Setting, pick: Any,
                   estimates: Mapping[Any, float], currency: str) -> None:
     console.line(f"Exact ranking of the same candidates for {ranking.mode} play "
-                 f"({limit_text(setting.table_max, currency)}):")
+                 f"({limit_text(setting.table_max, currency)}), with the expected result and spins of a game:")
     odds = ranking.results[ranking.mode]
     for place_, k in enumerate(ranking.order(), 1):
         candidate = ranking.candidates[k]
-        mark = "   <- the plug-in's pick" if candidate == pick else ""
+        mark = "  <- the plug-in's pick" if candidate == pick else ""
         result = money(odds[k].expected_final_balance - setting.balance, currency, signed=True)
-        console.line(f"  {place_:>2}. {chance(odds[k].chance):>7}  base unit {money(candidate):<6} expected "
-                     f"result {result} a game, {odds[k].expected_spins:,.1f} spins{mark}")
+        console.line(f"  {place_:>2}. {chance(odds[k].chance):>7}  base unit {money(candidate):<6} {result:>10}, "
+                     f"{odds[k].expected_spins:,.1f} spins{mark}")
     line = verdict(ranking, pick, estimates)
     if line:
         console.line(line)
