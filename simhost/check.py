@@ -7,7 +7,7 @@ change. The command line calls them before a command starts; anything else that 
 player's input (a web page's form) can call them the same way.
 
 What is refused: amounts that are not numbers, not above 0, not whole cents or above the
-ceiling; amounts no game can be played with together; a casino, table or currency the host
+ceiling (thousands separated by commas, as the host prints them, are taken: 1,000.50); amounts no game can be played with together; a casino, table or currency the host
 does not know; a base unit the table's chips cannot make (whenever a table is named or a
 game is played); a game the plug-in's simulated games would take too long to sample; and
 a game whose exact odds need more memory than the engine may take.
