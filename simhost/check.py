@@ -7,7 +7,7 @@ change. The command line calls them before a command starts; anything else that 
 player's input (a web page's form) can call them the same way.
 
 What is refused: amounts that are not numbers, not above 0, not whole cents or above the
-ceiling; amounts no game can be played with together; a casino, table or currency the host
+ceiling (thousands separated by commas, as the host prints them, are taken: 1,000.50); amounts no game can be played with together; a casino, table or currency the host
 does not know; a base unit the table's chips cannot make (whenever a table is named or a
 game is played); a game the plug-in's simulated games would take too long to sample; and
 a game whose exact odds need more memory than the engine may take.
@@ -15,6 +15,7 @@ a game whose exact odds need more memory than the engine may take.
 from __future__ import annotations
 
 import json
+import re
 from dataclasses import dataclass
 from decimal import Decimal, InvalidOperation
 from pathlib import Path
@@ -59,6 +60,8 @@ def amount(field: str, value: object) -> Money:
     name = WORDS.get(field, field.replace("_", " "))
     if isinstance(value, str):
         text = value.strip()
+        if "," in text:
+            text = without_separators(field, name, text)
         try:
             number = Decimal(text)
         except InvalidOperation:
@@ -82,6 +85,19 @@ def amount(field: str, value: object) -> Money:
         raise Refused(field, f"the {name} {text} is above the largest amount the host takes, "
                              f"{MAX_AMOUNT:,}")
     return int(number) if number == number.to_integral_value() else float(number)
+
+
+# Thousands separated by commas, as the host prints amounts: 1,000 or 12,345.50.
+GROUPED = re.compile(r"[+-]?\d{1,3}(,\d{3})+(\.\d*)?")
+
+
+def without_separators(field: str, name: str, text: str) -> str:
+    """An amount typed with thousands separators, as the host prints it, without them; commas
+    anywhere else are refused (a decimal comma would be read a thousand times too large)."""
+    if GROUPED.fullmatch(text) is None:
+        raise Refused(field, f"the {name} must be a number, not {text!r}: write thousands as 1,000 "
+                             f"or 1000, and decimals with a point (2.50)")
+    return text.replace(",", "")
 
 
 def count(field: str, value: object, low: int, high: int, what: str) -> int:
@@ -261,7 +277,8 @@ def risk(value: object) -> float:
 
 
 def compared(catalog: Catalog, *, base_unit: object, balance: object, goal: object, max_loss: object,
-             bet: object = "even", wheel: object = "single", when_short: object = "stop",
+             bet: object = comparison.DEFAULT_BET, wheel: object = comparison.DEFAULT_WHEEL,
+             when_short: object = comparison.DEFAULT_WHEN_SHORT,
              systems_named: object = None, casino: object = None, table_name: object = None,
              table_max: object = None, currency_name: object = "USD", risk_asked: object = None) -> Compared:
     """The checked terms of a comparison of the betting systems. The stake limit is a named

@@ -676,3 +676,11 @@ def best_odds(base_unit: Amount, initial_balance: Amount, goal: Amount, max_loss
                     policy=_stretches(raw.lowest, raw.unit, raw.target, names, stakes),
                     certificate=Certificate(c.largest_gain, c.residual, c.disagreement), actions=raw.actions,
                     value_sweeps=raw.value_sweeps, policy_rounds=raw.policy_rounds)
+# The player's words for the systems and the modes, beside the identifiers above.
+from .names import MODED_SYSTEM, MODES, SYSTEM_NAMES, display_name  # noqa: E402
+
+# What strategy_odds plays unless told otherwise: the first of each list.
+DEFAULT_BET, DEFAULT_WHEEL, DEFAULT_WHEN_SHORT = BETS[0], WHEELS[0], WHEN_SHORT[0]
+
+__all__ += ["DEFAULT_BET", "DEFAULT_WHEEL", "DEFAULT_WHEN_SHORT", "MODED_SYSTEM", "MODES", "SYSTEM_NAMES",
+            "display_name"]

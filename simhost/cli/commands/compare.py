@@ -12,9 +12,10 @@ from ...table import Money
 from ... import check
 from ..arguments import Build, amounts, base_unit_option, checked_by, currency_option, host_setting, table_limit
 from ..printing import Console
-from ..progress import Bar, bar_delay
+from ..progress import Bar, StagesBar, bar_delay
 from ..requests import Amounts, HostSetting, TableLimit
 from ..session import Session, open_session
+from ..status import Status
 from .odds import games_option, show_night
 
 NAME = "compare"
@@ -22,23 +23,24 @@ HELP = "the classic betting systems beside Drifting Lanterns, exactly"
 DESCRIPTION = ("Computes, exactly, each betting system's chance of reaching the goal and of each other end, "
                "its expected result, total staked, spins and their time, its largest stake and median final "
                "balance, at the same base unit, balance, goal and loss limit; one row per system, sorted by "
-               "the chance of the goal, and a chart. With --risk P, the largest goal each system reaches "
-               "with at most a P% chance of ending at the loss limit.")
+               "the chance of the goal, and a chart. With --risk P instead, the largest goal each system "
+               "misses with a chance of at most P% (the game ending at the loss limit or the table limit).")
 
 
 @dataclass(frozen=True)
 class Request:
     base_unit: Money = 1
     amounts: Amounts = Amounts()
-    bet: str = "even"
-    wheel: str = "single"
-    when_short: str = "stop"
+    bet: str = comparison.DEFAULT_BET
+    wheel: str = comparison.DEFAULT_WHEEL
+    when_short: str = comparison.DEFAULT_WHEN_SHORT
     systems: str | None = None  # comma-separated; None: all
     limit: TableLimit = TableLimit()
     table_max: Money | None = None
     currency: str = "USD"
     csv: Path | None = None
     risk: str | None = None  # a percentage, as typed
+    goal_given: bool = False  # --goal typed: --risk finds the goal itself, so the two do not go together
     host: HostSetting = HostSetting()
     games: int | None = None  # also the night of this many games
 
@@ -46,14 +48,17 @@ class Request:
 def arguments(parser: argparse.ArgumentParser) -> Build:
     base_unit_option(parser, Request.base_unit)
     amounts_of = amounts(parser)
+    parser.set_defaults(goal=None)  # to tell a goal typed from the default one
     parser.add_argument("--bet", default=Request.bet, metavar="BET",
-                        help=f"the bet every system places: even, dozen, six-line or straight "
+                        help=f"the bet every system places, one of {', '.join(comparison.BETS)} "
                              f"(default: {Request.bet})")
     parser.add_argument("--wheel", default=Request.wheel, metavar="WHEEL",
-                        help=f"single (37 pockets) or double (38) (default: {Request.wheel})")
+                        help=f"the wheel, one of {', '.join(comparison.WHEELS)} (a single zero: 37 pockets; "
+                             f"a double zero: 38) (default: {Request.wheel})")
     parser.add_argument("--when-short", default=Request.when_short, metavar="RULE",
-                        help="when the next stake cannot be placed: stop (the game ends), cap (stake the "
-                             "most allowed) or restart (back to the first stake) (default: stop)")
+                        help=f"what a stake that cannot be placed does, one of {', '.join(comparison.WHEN_SHORT)} "
+                             f"(the game ends; the most allowed is staked; the progression starts over) "
+                             f"(default: {Request.when_short})")
     parser.add_argument("--systems", metavar="A,B,C",
                         help=f"the systems to compare, comma-separated, among {', '.join(comparison.CLASSIC)} "
                              f"and {comparison.LANTERNS} (both modes; one with {comparison.LANTERNS}:Conservative) "
@@ -63,20 +68,31 @@ def arguments(parser: argparse.ArgumentParser) -> Build:
                         metavar="AMOUNT", help="the most one bet may stake, instead of a table's limit "
                                                "(default: no table limit)")
     currency_option(parser)
-    parser.add_argument("--csv", metavar="FILE", type=Path, help="also write the rows to FILE as CSV")
+    parser.add_argument("--csv", metavar="FILE", type=Path,
+                        help="also write the rows (with --risk: each system's largest goal) to FILE as CSV")
     parser.add_argument("--risk", metavar="P",
-                        help="instead: per system, the largest goal (in whole base units) whose chance of "
-                             "ending at the loss limit is at most P%%")
-    host_of = host_setting(parser)
+                        help="instead of a goal: per system, the largest goal (in whole base units) whose "
+                             "chance of not being reached (the game ending at the loss limit or the table "
+                             "limit) is at most P%%; not with --goal")
+    host_of = host_setting(parser, seeded=False)
     games_option(parser)
-    return lambda args: Request(
-        base_unit=args.base_unit, amounts=amounts_of(args), bet=args.bet, wheel=args.wheel,
-        when_short=args.when_short, systems=args.systems, limit=limit_of(args), table_max=args.table_max,
-        currency=args.currency, csv=args.csv, risk=args.risk, host=host_of(args), games=args.games)
+
+    def build(args: argparse.Namespace) -> Request:
+        goal_given = args.goal is not None
+        if not goal_given:
+            args.goal = Amounts.goal
+        return Request(
+            base_unit=args.base_unit, amounts=amounts_of(args), bet=args.bet, wheel=args.wheel,
+            when_short=args.when_short, systems=args.systems, limit=limit_of(args), table_max=args.table_max,
+            currency=args.currency, csv=args.csv, risk=args.risk, goal_given=goal_given, host=host_of(args),
+            games=args.games)
+    return build
 
 
 def checked(catalog: object, request: Request) -> check.Compared:
     a = request.amounts
+    if request.risk is not None and request.goal_given:
+        raise check.Refused("goal", "--risk finds the largest goal within the risk itself: leave out --goal")
     return check.compared(catalog, base_unit=request.base_unit, balance=a.balance,  # type: ignore[arg-type]
                           goal=a.goal, max_loss=a.max_loss, bet=request.bet, wheel=request.wheel,
                           when_short=request.when_short, systems_named=request.systems,
@@ -108,44 +124,48 @@ def run(request: Request, console: Console) -> int:
         asked = checked(session.host.catalog, request)
         target = csv_file(request.csv) if request.csv is not None else None
         pace = session.host.catalog.timing.seconds_per_spin
-        terms, currency = asked.terms, asked.currency
-        if asked.risk is not None:
-            answers = []
-            for choice in asked.systems:
-                bar = Bar(console.out, f"largest goal, {choice.label}", delay=bar_delay())
-                try:
-                    answers.append(comparison.largest_goal_within(terms, choice, asked.risk, progress=bar))
-                finally:
-                    bar.close()
-            for line in comparison.risk_lines(terms, answers, asked.risk, currency=currency):
-                console.line(line)
-            return 0
-        bar = Bar(console.out, f"{len(asked.systems)} systems", delay=bar_delay())
+        terms, currency, width = asked.terms, asked.currency, console.width
+        # The bar goes to standard error, so that it shows when the table is piped on.
+        bar = StagesBar(console.err, width=width, unit="goals tried", delay=bar_delay())
         try:
-            compared = comparison.compare(terms, asked.systems, progress=bar)
+            if asked.risk is not None:
+                answers = []
+                for i, choice in enumerate(asked.systems):
+                    def tried(done: int, total: int, i: int = i, label: str = choice.label) -> None:
+                        bar(i, len(asked.systems), label, done)
+                    answers.append(comparison.largest_goal_within(terms, choice, asked.risk, progress=tried))
+            else:
+                compared = comparison.compare(terms, asked.systems, stages=lambda s: bar(
+                    s.index, s.count, s.choice.label, s.done, s.total))
         finally:
             bar.close()
+        if asked.risk is not None:
+            console.lines(comparison.risk_lines(terms, answers, asked.risk, currency=currency, width=width))
+            if target is not None:
+                with target.open("w", encoding="utf-8", newline="") as out:
+                    comparison.write_risk_csv(out, terms, answers)
+                console.labelled("CSV", str(target))
+            return Status.DONE
         length_lines = lengths(session, terms, compared)
         systems_only = compared
         compared = best_possible(console, terms, compared)
-        for line in comparison.table_lines(terms, compared, seconds_per_spin=pace, currency=currency):
-            console.line(line)
+        console.lines(comparison.table_lines(terms, compared, seconds_per_spin=pace, currency=currency,
+                                           width=width))
         if (shares := ceiling.share_line(compared)) is not None:
             console.line(shares)
-        for line in length_lines:
-            console.line(line)
+        console.lines(length_lines)
         if target is not None:
             with target.open("w", encoding="utf-8", newline="") as out:
                 comparison.write_csv(out, compared.rows, seconds_per_spin=pace)
-            console.line(f"CSV:      {target}")
+            console.labelled("CSV", str(target))
         if compared.rows:
             stamp = datetime.datetime.now().strftime("%Y%m%d-%H%M%S-%f")
             path = comparison.chart(session.host.charts_dir / f"compare-{stamp}.png", terms, compared.rows,
                                     currency=currency)
-            console.line(f"Chart:    {path}")
+            console.labelled("Chart", str(path))
             if request.games is not None:
                 night(session, terms, systems_only, request.games, currency)
-    return 0
+    return Status.DONE
 
 
 def lengths(session: Session, terms: comparison.Terms, compared: comparison.Comparison) -> list[str]:

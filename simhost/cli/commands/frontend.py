@@ -10,6 +10,7 @@ from ..arguments import Build, host_setting, port
 from ..printing import Console
 from ..requests import HostSetting
 from ..session import UserError, form_path, open_session
+from ..status import Status
 
 NAME = "frontend"
 HELP = "install the strategy into the sample front end and serve it"
@@ -42,7 +43,12 @@ def run(request: Request, console: Console) -> int:
             folder = request.folder or session.host.data_dir / "frontend"
             frontend.install(folder)
             if request.serve:
-                frontend.serve(folder, form_path(), request.port, session.host.catalog)
+                try:
+                    frontend.serve(folder, form_path(), request.port, session.host.catalog)
+                except frontend.FrontendError as e:
+                    # A port of its own that cannot be had (taken, or not allowed): any free one will do.
+                    hint = "; --port 0 serves on a free port" if request.port != 0 else ""
+                    raise UserError(f"{e}{hint}") from None
     except frontend.FrontendError as e:
         raise UserError(str(e)) from None
-    return 0
+    return Status.DONE

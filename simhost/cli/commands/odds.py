@@ -10,11 +10,12 @@ from ...odds import GAMES_PER_ESTIMATE, BadSetting, Setting, report, solve
 from ...odds import MOST_GAMES, length_text, night_chart, night_lines, night_of, strategy_length
 from ...table import BOTH_MODES, MODES, NORMAL, Money, figures
 from ... import check
-from ..arguments import Build, amounts, base_unit_option, count, currency_option, host_setting, table_limit
+from ..arguments import Build, amounts, base_unit_option, count, currency_option, host_setting, table_limit, word
 from ..printing import ESTIMATE_LABEL, ESTIMATE_MEASURES, Console, amounts_text, estimate_text, limit_text
 from ..progress import Bar, bar_delay
 from ..requests import Amounts, HostSetting, TableLimit
 from ..session import Session, open_session
+from ..status import Status
 from .estimate import plugins_estimate
 
 NAME = "odds"
@@ -39,7 +40,7 @@ class Request:
 def arguments(parser: argparse.ArgumentParser) -> Build:
     base_unit_option(parser, Request.base_unit)
     amounts_of = amounts(parser)
-    parser.add_argument("--mode", choices=(*MODES, "both"), default="both",
+    parser.add_argument("--mode", choices=(*MODES, "both"), type=word((*MODES, "both")), default="both",
                         help="betting mode, or both side by side (default: both)")
     limit_of = table_limit(parser)
     currency_option(parser)
@@ -98,8 +99,8 @@ def odds(session: Session, game: check.Game, modes: Sequence[str], estimate: boo
     results = [solve_shown(s, console) for s in settings]
     heading = (f"{amounts_text(currency, base_unit=game.base_unit, balance=game.balance, goal=game.goal, max_loss=game.max_loss)}, "
                f"{limit_text(game.stake_limit, currency)}")
-    for line in report(settings, results, session.host.catalog.timing, currency=currency, heading=heading):
-        console.line(line)
+    console.lines(report(settings, results, session.host.catalog.timing, currency=currency, heading=heading,
+                       width=console.width))
     if estimate:
         target = measured(setting)
         exact = next((r for s, r in zip(settings, results) if s == target), None)
@@ -162,8 +163,7 @@ def run(request: Request, console: Console) -> int:
         game = checked(session, request)
         length_lines = lengths(session, [setting_of(game).with_mode(m) for m in request.modes])
         solved = odds(session, game, request.modes, request.estimate)
-        for line in length_lines:
-            console.line(line)
+        console.lines(length_lines)
         if request.games is not None:
             night(session, game, solved, request.games)
-    return 0
+    return Status.DONE

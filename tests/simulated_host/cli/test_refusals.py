@@ -43,7 +43,7 @@ CASES = [
     (["compare", "--bet", "red"], "the bet must be one of even, dozen, six-line, straight, not 'red'"),
     (["compare", "--wheel", "triple"], "the wheel must be one of single, double, not 'triple'"),
     (["compare", "--when-short", "wait"], "the when_short must be one of stop, cap, restart, not 'wait'"),
-    (["compare", "--systems", "flat,labouchere"], "unknown system 'labouchere': choose among flat, martingale"),
+    (["compare", "--systems", "flat,roulette"], "unknown system 'roulette': choose among flat, martingale"),
     (["compare", "--systems", "drifting-lanterns:Wild"], "unknown mode 'Wild' for drifting-lanterns"),
     *[(["compare", "--risk", value], f"the risk must be a percentage above 0 and below 100, not '{value}'")
       for value in ("0", "100", "abc", "nan")],
@@ -55,6 +55,10 @@ CASES = [
     (["ceiling", "--wheel", "triple"], "the wheel must be one of single, double, not 'triple'"),
     (["ceiling", "--base-unit", "0.01", "--balance", "20000", "--goal", "20000", "--max-loss", "20000"],
      "balances, more than the 1048576 it may: choose a larger base unit"),
+    (["compare", "--risk", "20", "--goal", "30"], "--risk finds the largest goal within the risk itself: leave out --goal"),
+    # A comma is a thousands separator as the host prints amounts, nothing else.
+    *[(["odds", "--balance", value], f"the balance must be a number, not '{value}': write thousands as 1,000")
+      for value in ("1,00", "2,5", "1,000,00", ",100")],
     (["explore", "--base-unit", "20", "--balance", "10"], "the base unit 20 is more than the balance 10"),
     (["explore", "--balance", "100", "--loss-max", "150"], "the largest loss limit 150 is above the balance 100"),
     (["explore", "--base-unit", "2", "--goal-min", "1"], "the smallest goal 1 is below the base unit 2"),
@@ -94,6 +98,8 @@ CASES = [
     (["estimate", "--seed", "-5"], "the seed must be a whole number from 0"),
     # It writes only the chart of a night: --data is taken, and nothing is written on a refusal.
     (["odds", "--data", "d", "--games", "0"], "the number of games must be a whole number from 1 to 1,000"),
+    # No seed where no wheel spins.
+    *[([command, "--seed", "1"], "unrecognized arguments: --seed 1") for command in ("explore", "compare")],
 ]
 
 

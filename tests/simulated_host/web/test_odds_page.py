@@ -196,7 +196,7 @@ def test_the_comparison_shows_the_engines_chance_for_each_system(page):
                  && document.getElementById("comparison-setting").textContent.includes("dozen bets on a double")
                  && document.getElementById("comparison-setting").textContent.includes("goal $20")""",
         timeout=WAIT_MS)
-    row = page.locator('#comparison-table tr[data-system="martingale"]')
+    row = page.locator('#comparison-table tr[data-system="Martingale"]')
     odds = drifting_lanterns_odds.strategy_odds("martingale", 1, 100, 20, 50, bet="dozen", wheel="double")
     assert float(row.locator("td").first.get_attribute("data-value")) == odds.chance
     assert row.locator("td").first.inner_text() == f"{odds.chance * 100:.2f}%"
@@ -204,11 +204,11 @@ def test_the_comparison_shows_the_engines_chance_for_each_system(page):
     chances = page.eval_on_selector_all("#comparison-table tbody td[data-value]", "cs => cs.map(c => Number(c.dataset.value))")
     assert len(chances) == 10 and chances == sorted(chances, reverse=True)  # the best possible and 9 systems
     # Drifting Lanterns plays only the single-zero wheel: named, with the engine's reason.
-    assert "drifting-lanterns (Normal): not compared (" in page.inner_text("#comparison-skipped")
+    assert "Drifting Lanterns (Normal mode): not compared (" in page.inner_text("#comparison-skipped")
     assert "-1/19" in page.inner_text("#comparison-edge")
     # The single-zero wheel chosen again brings it in.
     page.select_option("#wheel", "single")
-    page.wait_for_selector('#comparison-table tr[data-system="drifting-lanterns (Conservative)"]', timeout=WAIT_MS)
+    page.wait_for_selector('#comparison-table tr[data-system="Drifting Lanterns (Conservative mode)"]', timeout=WAIT_MS)
 
 
 def test_the_best_possible_heads_the_comparison_with_its_policy_drawn(page):
