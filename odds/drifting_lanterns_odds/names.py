@@ -21,6 +21,8 @@ SYSTEM_NAMES = {
     "labouchere": "Labouchère",
     "reverse-labouchere": "Reverse Labouchère",
     "drifting-lanterns": "Drifting Lanterns",
+    # Not a system: the best any way of betting can do, heading a comparison.
+    "best-possible": "Best possible (any bet)",
 }
 
 

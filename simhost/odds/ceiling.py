@@ -13,7 +13,7 @@ from .engine import BadSetting, solve_best
 
 chance, duration, money = figures.chance, figures.duration, figures.money
 
-BEST = Choice("best possible (any bet)")
+BEST = Choice("best-possible")
 # The colour of each bet on the policy's chart, the same from one chart to the next.
 BET_COLOURS = {"even": "C0", "dozen": "C1", "six-line": "C2", "corner": "C3", "street": "C4", "split": "C5",
                "straight": "C6"}

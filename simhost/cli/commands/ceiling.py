@@ -79,5 +79,5 @@ def run(request: Request, console: Console) -> int:
             stamp = datetime.datetime.now().strftime("%Y%m%d-%H%M%S-%f")
             path = ceiling.policy_chart(session.host.charts_dir / f"ceiling-{stamp}.png", terms, best,
                                         currency=currency)
-            console.line(f"Chart:    {path}")
+            console.labelled("Chart", str(path))
     return 0

@@ -153,7 +153,8 @@ def run(request: Request, console: Console) -> int:
                                            width=width))
         if (shares := ceiling.share_line(compared)) is not None:
             console.line(shares)
-        console.lines(length_lines)
+        for line in length_lines:
+            console.line(line)
         if target is not None:
             with target.open("w", encoding="utf-8", newline="") as out:
                 comparison.write_csv(out, compared.rows, seconds_per_spin=pace)

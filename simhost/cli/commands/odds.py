@@ -155,7 +155,7 @@ def show_night(session: Session, nights: Sequence[tuple[str, Any]], *, balance: 
     stamp = datetime.datetime.now().strftime("%Y%m%d-%H%M%S-%f")
     path = night_chart(session.host.charts_dir / f"night-{stamp}.png", nights, title=f"A night of {games}: {terms}",
                        currency=currency)
-    console.line(f"Chart:    {path}")
+    console.labelled("Chart", str(path))
 
 
 def run(request: Request, console: Console) -> int:
@@ -163,7 +163,8 @@ def run(request: Request, console: Console) -> int:
         game = checked(session, request)
         length_lines = lengths(session, [setting_of(game).with_mode(m) for m in request.modes])
         solved = odds(session, game, request.modes, request.estimate)
-        console.lines(length_lines)
+        for line in length_lines:
+            console.line(line)
         if request.games is not None:
             night(session, game, solved, request.games)
     return Status.DONE

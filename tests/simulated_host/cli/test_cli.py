@@ -289,6 +289,7 @@ QUICK = {  # a short run of each command, writing more than one line
     "odds": ["odds", "--estimate", "--seed", "1"],
     "explore": ["explore", "--data", "data"],
     "compare": ["compare", "--data", "data"],
+    "ceiling": ["ceiling", "--data", "data"],
 }
 
 
@@ -306,7 +307,7 @@ def test_a_reader_that_stops_early_ends_the_command_quietly(tmp_path, command):
     assert first and (status, errors) == (0, "")
 
 
-@pytest.mark.parametrize("command", ["estimate", "optimal", "odds", "explore", "compare"])
+@pytest.mark.parametrize("command", ["estimate", "optimal", "odds", "explore", "compare", "ceiling"])
 def test_every_line_fits_80_columns_or_a_wider_terminal(tmp_path, command):
     def lines(columns):
         done = simhost(*QUICK[command], cwd=tmp_path, env={"COLUMNS": str(columns)})

@@ -80,16 +80,17 @@ def test_rows_are_sorted_by_chance_with_the_proof_chart_and_csv(ran):
 def test_the_best_possible_heads_the_table_and_each_chance_is_a_share_of_it(ran):
     folder, out = ran
     best = engine.best_odds(2, 100, 20, 60, table_max=40)
-    cells = row_of(out, "best possible (any bet)")
-    assert out.splitlines()[2].startswith("best possible (any bet)  ")
+    cells = row_of(out, "Best possible (any bet)")
+    assert first_block(out)[1][0].startswith("Best possible (any bet)  ")
     assert cells[0] == f"{best.chance * 100:.2f}%" and cells[4] == f"{best.expected_staked:,.2f} EUR"
-    shares = re.search(r"Chance of the goal as a share of the best possible \(([\d.]+)%\): (.*)\.$", out, re.M)
+    shares = re.search(r"Chance of the goal as a share of the best possible \(([\d.]+)%\): "
+                       r"((?:[^%]+? [\d.]+%, )*[^%]+? [\d.]+%)\.", unwrapped(out))
     assert shares.group(1) == f"{best.chance * 100:.2f}"
-    listed = dict(re.findall(r"([a-z0-9-]+(?: \(\w+\))?) ([\d.]+)%", shares.group(2)))
+    listed = dict(re.findall(r"([^,]+?) ([\d.]+)%(?:, |$)", shares.group(2)))
     fib = engine.strategy_odds("fibonacci", 2, 100, 20, 60, bet="dozen", table_max=40)
-    assert len(listed) == 11 and listed["fibonacci"] == f"{fib.chance / best.chance * 100:.2f}"
+    assert len(listed) == 11 and listed["Fibonacci"] == f"{fib.chance / best.chance * 100:.2f}"
     rows = comparison.read_csv((folder / "rows.csv").open(encoding="utf-8"))
-    assert rows[0]["system"] == "best possible (any bet)" and rows[0]["chance_goal"] == best.chance
+    assert rows[0]["system"] == "best-possible" and rows[0]["chance_goal"] == best.chance
 
 
 @pytest.mark.parametrize("limit", [[], ["--table-max", "10"]])

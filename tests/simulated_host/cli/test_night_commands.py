@@ -77,8 +77,8 @@ def test_compare_prints_each_systems_length_and_night(folder):
               "--data", "data")
     lines = out.splitlines()
     nights = {}
-    for name, mode, label in (("martingale", "Normal", "martingale"), ("flat", "Normal", "flat"),
-                              ("drifting-lanterns", "Normal", "drifting-lanterns (Normal)")):
+    for name, mode, label in (("martingale", "Normal", "Martingale"), ("flat", "Normal", "Flat"),
+                              ("drifting-lanterns", "Normal", "Drifting Lanterns (Normal mode)")):
         length = engine.strategy_length(name, 2, 100, 20, 60, bet="dozen", mode=mode)
         assert any(line.startswith(f"  {label}: {length_line(length)}") for line in lines), label
         nights[label] = engine.night(engine.strategy_odds(name, 2, 100, 20, 60, bet="dozen", mode=mode)

@@ -12,7 +12,7 @@ def test_a_comparison_is_headed_by_the_best_possible_and_shares_are_of_it():
     assert all(r.odds.chance < top.odds.chance for r in headed.rows[1:])
     line = ceiling.share_line(headed)
     bold = headed.rows[1]
-    assert f"bold {bold.odds.chance / top.odds.chance * 100:.2f}%" in line
+    assert f"{bold.choice.label} {bold.odds.chance / top.odds.chance * 100:.2f}%" in line
 
 
 def test_a_best_possible_too_large_is_named_among_the_skipped():

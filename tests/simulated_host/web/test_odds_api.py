@@ -196,7 +196,7 @@ def test_the_comparison_is_headed_by_the_best_possible(served, fields, terms):
     odds = drifting_lanterns_odds.best_odds(1, 100, 10, 50, **terms)
     assert best["chance"] == {"goal": odds.chance, "loss_limit": odds.loss_limit_chance,
                               "table_limit": odds.table_limit_chance}
-    assert best["expected_staked"] == odds.expected_staked and best["label"] == "best possible (any bet)"
+    assert best["expected_staked"] == odds.expected_staked and best["label"] == "Best possible (any bet)"
     assert [(s["label"], s["share"]) for s in best["shares"]] == [(r["label"], r["chance"]["goal"] / odds.chance)
                                                                    for r in shown]
     policy = best["policy"]
@@ -209,7 +209,7 @@ def test_a_best_possible_too_large_to_solve_says_why(served):
     fields = {**GAME, "base_unit": "0.01", "balance": "20000", "goal": "20000", "max_loss": "20000"}
     status, answer = ask(served, "/api/comparison", {**fields, "systems": "bold"})
     assert status == 200
-    assert answer["best"]["label"] == "best possible (any bet)" and "larger base unit" in answer["best"]["reason"]
+    assert answer["best"]["label"] == "Best possible (any bet)" and "larger base unit" in answer["best"]["reason"]
     assert "chance" not in answer["best"]
 
 

@@ -219,7 +219,7 @@ def test_the_best_possible_heads_the_comparison_with_its_policy_drawn(page):
         timeout=WAIT_MS)
     best = drifting_lanterns_odds.best_odds(1, 100, 20, 50)
     first = page.locator("#comparison-table tbody tr").first
-    assert first.get_attribute("data-system") == "best possible (any bet)"
+    assert first.get_attribute("data-system") == "Best possible (any bet)"
     assert first.locator("td").first.inner_text() == f"{best.chance * 100:.2f}%"
     bold = drifting_lanterns_odds.strategy_odds("bold", 1, 100, 20, 50)
     assert f"bold {bold.chance / best.chance * 100:.2f}%" in page.inner_text("#comparison-shares")
