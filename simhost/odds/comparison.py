@@ -51,6 +51,18 @@ class Choice:
     def label(self) -> str:
         return f"{self.name} ({self.mode})" if self.name == LANTERNS else self.name
 
+    @property
+    def display(self) -> str:
+        """The system's name as people write it; `name` and `label` stay the identifiers."""
+        if self.name == LANTERNS:
+            return f"Drifting Lanterns ({self.mode} mode)"
+        return DISPLAY_NAMES[self.name]
+
+
+DISPLAY_NAMES = {"flat": "Flat", "martingale": "Martingale", "grand-martingale": "Grand Martingale",
+                 "dalembert": "d'Alembert", "fibonacci": "Fibonacci", "oscars-grind": "Oscar's Grind",
+                 "paroli": "Paroli", "1-3-2-6": "1-3-2-6", "bold": "Bold play"}
+
 
 ALL = tuple(Choice(n) for n in CLASSIC) + tuple(Choice(LANTERNS, m) for m in MODES)
 
