@@ -312,12 +312,13 @@ class FrontendServer(ThreadingHTTPServer):
     log_requests = False
     pause: Callable[[float], None] = staticmethod(time.sleep)
 
+    connections = CONNECTIONS
+
     def server_activate(self) -> None:
         super().server_activate()
-        self.slots = threading.BoundedSemaphore(self.connections)
+        self.counted = threading.Lock()
+        self.serving = 0  # connections being served, a thread each
         self.backoff = BACKOFF_FIRST
-
-    connections = CONNECTIONS
 
     def get_request(self) -> tuple[socket.socket, Any]:
         try:
@@ -331,7 +332,10 @@ class FrontendServer(ThreadingHTTPServer):
         return got
 
     def process_request(self, request: Any, client_address: Any) -> None:
-        if not self.slots.acquire(blocking=False):
+        with self.counted:
+            room = self.serving < self.connections
+            self.serving += room
+        if not room:
             turn_away(request)
             self.shutdown_request(request)
             return
@@ -341,7 +345,8 @@ class FrontendServer(ThreadingHTTPServer):
         try:
             super().process_request_thread(request, client_address)
         finally:
-            self.slots.release()
+            with self.counted:
+                self.serving -= 1
 
     def server_close(self) -> None:
         super().server_close()

@@ -84,6 +84,10 @@ class Workers:
             self._queue.append(job)
             self._ready.notify()
 
+    def queued(self) -> int:
+        with self._ready:
+            return len(self._queue)
+
     def _serve(self) -> None:
         while True:
             with self._ready:

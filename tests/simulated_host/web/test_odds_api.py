@@ -19,9 +19,9 @@ from .test_frontend_server import request
 
 
 @contextlib.contextmanager
-def started(site, form_file):
+def started(site, form_file, **options):
     """The front end's server of `site`, on a free port, in a thread of its own."""
-    made = frontend.make_server(site, form_file, 0)
+    made = frontend.make_server(site, form_file, 0, **options)
     thread = threading.Thread(target=made.serve_forever, args=(0.05,), daemon=True)
     thread.start()
     try:
@@ -196,12 +196,37 @@ def test_each_refusal_names_its_field(served, route, changed, field, words):
     assert answer["field"] == field and words in answer["error"], answer
 
 
-@pytest.mark.parametrize("body", [b"[1, 2]", b"{", b"\xff"])
-def test_a_question_that_is_no_json_object_is_refused(served, body):
+@pytest.mark.parametrize("route", list(api.ROUTES))
+@pytest.mark.parametrize("body", [b"[1, 2]", b"{", b"\xff", b"[" * 20000, b'{"a": ' * 40 + b"1" + b"}" * 40,
+                                  b'{"base_unit": "\\ud800"}'],
+                         ids=["list", "cut", "not UTF-8", "deeply nested", "nested objects", "lone surrogate"])
+def test_a_question_that_is_no_sound_json_object_is_refused(served, route, body):
     connection = http.client.HTTPConnection("127.0.0.1", served.server_address[1], timeout=60)
-    connection.request("POST", "/api/game", body, {"Content-Type": "application/json"})
+    connection.request("POST", route, body, {"Content-Type": "application/json"})
     response = connection.getresponse()
     assert response.status == 400 and json.loads(response.read())["field"] is None
+
+
+@pytest.mark.parametrize("route", list(api.ROUTES))
+def test_an_amount_past_the_decimal_precision_is_refused_naming_its_field(served, route):
+    status, answer = ask(served, route, {**GAME, "balance": "1e30"})
+    assert status == 400
+    assert answer["field"] == "balance" and "above the largest amount the host takes" in answer["error"]
+
+
+TOO_LARGE = {**GAME, "base_unit": "0.01", "balance": "100000", "goal": "10000", "max_loss": "100000"}
+
+
+@pytest.mark.parametrize("changed, flagged", [
+    ("goal", "goal"), ("max_loss", "max_loss"), ("base_unit", "base_unit"),
+    (None, "base_unit"), ("mode", "base_unit"), ("page", "base_unit"),
+])
+def test_a_game_too_large_is_flagged_at_the_amount_changed_last_and_names_the_amounts(served, changed, flagged):
+    status, answer = ask(served, "/api/game", {**TOO_LARGE, "changed": changed} if changed else TOO_LARGE)
+    assert status == 400 and answer["field"] == flagged
+    for amount in ("base unit 0.01 USD", "balance 100,000 USD", "goal 10,000 USD", "loss limit 100,000 USD"):
+        assert amount in answer["error"]
+    assert "cannot be worked out" in answer["error"]
 
 
 @pytest.mark.parametrize("method, path", [("POST", "/api/game"), ("POST", "/api/grid"), ("POST", "/api/comparison"),
