@@ -368,16 +368,16 @@ def make_server(folder: Path, form_file: Path, port: int, catalog: Catalog | Non
                 workers: Workers | None = None, connections: int = CONNECTIONS,
                 read_timeout: float = READ_TIMEOUT, log_requests: bool = False) -> FrontendServer:
     latest = Latest()
-    handler = type("Handler", (FrontendHandler,), {"form_file": form_file, "latest": latest,
-                                                   "catalog": catalog or Catalog.load(),
-                                                   "timeout": read_timeout})
-    server_class = type("Server", (FrontendServer,), {"connections": connections, "log_requests": log_requests})
+    handler: type[FrontendHandler] = type("Handler", (FrontendHandler,), {
+        "form_file": form_file, "latest": latest, "catalog": catalog or Catalog.load(), "timeout": read_timeout})
+    server_class: type[FrontendServer] = type("Server", (FrontendServer,), {
+        "connections": connections, "log_requests": log_requests})
     try:
         server = server_class(("127.0.0.1", port), partial(handler, directory=str(folder)))
     except OSError as e:
         raise FrontendError(f"cannot serve on 127.0.0.1:{port}: {e.strerror or e}") from None
     server.latest = latest
-    server.workers = handler.workers = workers or Workers()
+    server.workers = handler.workers = workers or Workers()  # started once the port is the server's
     return server
 
 
