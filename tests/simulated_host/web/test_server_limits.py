@@ -105,6 +105,7 @@ def test_a_client_that_stops_sending_its_body_is_let_go(site):
         assert stalled.recv(4096) == b""  # closed by the server, unanswered
         stalled.close()
         assert not site[1].exists()
+        assert until(lambda: server.serving == 0)
         with raw(server, b"GET /index.html HTTP/1.0\r\nHost: 127.0.0.1:%d\r\n\r\n" % port) as again:
             assert again.recv(4096).startswith(b"HTTP/1.0 200")  # its one slot is free again
 
