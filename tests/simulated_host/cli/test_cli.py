@@ -57,6 +57,7 @@ def test_every_command_has_help(tmp_path, command, flag):
     (["estimate", "--base-unit", "0.5", "--config", "c.json"],
      estimate.Request(base_unit=0.5, host=HostSetting(config=Path("c.json")))),
     (["frontend", "--dir", "f", "--port", "0", "--no-serve"], frontend.Request(Path("f"), 0, False)),
+    (["frontend", "--log-requests"], frontend.Request(log_requests=True)),
     (["demo", "--speed", "max"], demo.Request(speed=math.inf)),
 ])
 def test_arguments_become_the_commands_typed_request(args, request_):
