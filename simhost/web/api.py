@@ -175,15 +175,18 @@ def grid(asked: Asked, timing: Timing, progress: Progress) -> Iterator[dict[str,
         progress(done, len(cells))  # small games never reach the engine's own progress calls
         cell = Setting(s.base_unit, s.balance, goals[i], losses[j], s.mode, s.table_max)
         where = f"goal {figures.money(goals[i], c)}, loss limit {figures.money(losses[j], c)}"
+        status = f"Solving the grid: {figures.count(done + 1)} of {figures.count(len(cells), 'game')}…"
         try:
             odds = game_odds(cell, progress)
         except Refused as e:
-            yield {"cell": [i, j], "error": e.message, "shown": {"title": f"{where}: {e.message}"}}
+            yield {"cell": [i, j], "error": e.message, "shown": {"title": f"{where}: {e.message}", "status": status}}
             continue
         result = odds.expected_final_balance - s.balance
+        whole = round(odds.chance, 2)  # a cell's label: whole percents, the number alone where narrow
         yield {"cell": [i, j], "chance": odds.chance, "expected_result": result,
                "expected_spins": odds.expected_spins,
-               "shown": {"label": figures.chance_tick(round(odds.chance, 2)),
+               "shown": {"label": figures.chance_tick(whole), "number": figures.chance_tick(whole).rstrip("%"),
+                         "status": status,
                          "title": f"{where}: {figures.chance(odds.chance)} chance, expected result "
                                   f"{figures.money(result, c, signed=True)} a game"}}
         if best is None or odds.chance > best[0]:

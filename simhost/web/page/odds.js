@@ -279,7 +279,6 @@ async function readLines(response, onLine) {
 }
 
 function takeGridLine(line) {
-    const total = () => grid.goals.length * grid.losses.length;
     if (line.goals) {
         grid = {setting: line.setting, goals: line.goals, losses: line.losses, shown: line.shown, cells: new Map()};
         $("grid-best").textContent = "";
@@ -288,7 +287,7 @@ function takeGridLine(line) {
     } else if (line.cell) {
         grid.cells.set(line.cell.join(","), line);
         drawCell(line.cell[0], line.cell[1]);
-        $("grid-status").textContent = `Solving the grid: ${grid.cells.size} of ${total()} games…`;
+        $("grid-status").textContent = line.shown.status;
     } else if (line.done) {
         $("grid-status").textContent = line.shown.status;
         $("grid").dataset.state = "ready";
@@ -364,7 +363,7 @@ function drawCell(i, j) {
         fill = "#f3f4f6"; label = "too big"; title = cell.shown.title;
     } else if (cell) {
         fill = heatColour(cell.chance);
-        label = g.w < 36 ? cell.shown.label.replace("%", "") : cell.shown.label;  // narrow cells: the number only
+        label = g.w < 36 ? cell.shown.number : cell.shown.label;  // narrow cells: the number only
         ink = cell.chance > 0.4 ? "#ffffff" : "#111827";
         title = cell.shown.title;
         box.dataset.chance = cell.chance;

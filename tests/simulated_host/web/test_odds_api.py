@@ -99,6 +99,7 @@ def test_the_grid_streams_every_cell_once_then_done(served):
     assert head["losses"] == [10, 20, 30, 40, 50, 60, 70, 80, 90, 100]
     assert end["done"] is True
     assert sorted(tuple(c["cell"]) for c in cells) == [(i, j) for i in range(10) for j in range(10)]
+    assert [c["shown"]["status"] for c in cells[::33]] == [f"Solving the grid: {k + 1} of 100 games…" for k in range(0, 100, 33)]
     best = max(cells, key=lambda c: c["chance"])
     assert f"goal {best['cell'][0] * 5 + 5} USD, loss limit {best['cell'][1] * 10 + 10} USD, " \
            f"{figures.chance(best['chance'])}" in end["shown"]["best"]
