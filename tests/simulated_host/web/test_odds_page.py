@@ -15,7 +15,9 @@ from simhost.web import frontend
 
 from ..cli.test_cli import ROOT
 from ..host.test_form_round_trip import chromium_executable
-from .test_odds_api import started
+from simhost.web.workers import Workers
+
+from .test_odds_api import SLOW_GAME, ask, held, in_background, started  # noqa: F401 (a fixture)
 
 playwright_api = pytest.importorskip("playwright.sync_api")
 
@@ -42,10 +44,10 @@ def server(tmp_path):
 
 
 def answered(message):
-    """Chromium logs every answer of status 400 or more; a refusal (400) and a superseded
-    question (409) are answers the page expects."""
+    """Chromium logs every answer of status 400 or more; a refusal (400), a superseded
+    question (409) and a busy server (503) are answers the page expects."""
     return (message.location.get("url", "").split("/")[-1] in ("game", "grid", "comparison")
-            and any(f"status of {status}" in message.text for status in (400, 409)))
+            and any(f"status of {status}" in message.text for status in (400, 409, 503)))
 
 
 @pytest.fixture
@@ -325,3 +327,36 @@ def test_the_sample_page_links_to_the_odds_page(browser, server):
     opened.wait_for_selector("#game[data-state=ready]", timeout=WAIT_MS)
     assert opened.url.endswith("/odds/")
     opened.close()
+
+
+def test_a_busy_server_is_asked_again_until_it_answers(browser, tmp_path, held):
+    site = tmp_path / "site"
+    shutil.copytree(frontend.sample_folder(), site)
+    workers = Workers(solvers=1, waiting=1)
+    with started(site, tmp_path / "form_data.txt", workers=workers) as server:
+        busy = []
+        opened = browser.new_page()
+        opened.on("response", lambda response: response.status == 503 and busy.append(response.url))
+        opened.goto(f"http://127.0.0.1:{server.server_address[1]}/odds/")
+        opened.wait_for_selector("#game[data-state=ready]", timeout=WAIT_MS)
+        # Another page's solve takes the one worker and another waits in the one place.
+        running, _ = in_background(lambda: ask(server, "/api/game", SLOW_GAME))
+        assert held.entered.wait(WAIT_MS / 1000)
+        waiting, _ = in_background(lambda: ask(server, "/api/game", {**SLOW_GAME, "page": "q"}))
+        for _ in range(WAIT_MS // 100):
+            if workers.queued() == 1:
+                break
+            opened.wait_for_timeout(100)
+        before = len(busy)
+        type_into(opened, "goal", "20")
+        for _ in range(WAIT_MS // 100):
+            if any(url.endswith("/api/game") for url in busy[before:]):
+                break
+            opened.wait_for_timeout(100)
+        assert any(url.endswith("/api/game") for url in busy[before:])
+        assert opened.get_attribute("#game", "data-state") == "pending"
+        held.release.set()
+        wait_for_game(opened, goal=20)  # asked again once the server had room
+        running.join(WAIT_MS / 1000)
+        waiting.join(WAIT_MS / 1000)
+        opened.close()
