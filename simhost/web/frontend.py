@@ -39,6 +39,7 @@ from . import api, body
 from .api import Route
 from .body import NotAccepted
 from .cancel import Cancelled, Latest, gone
+from .doorman import Doorman
 from .origin import foreign
 from .workers import Busy, Job, Workers
 
@@ -303,12 +304,14 @@ BACKOFF_FIRST, BACKOFF_MOST = 0.05, 1.0  # seconds
 
 
 class FrontendServer(ThreadingHTTPServer):
-    """A thread per connection, at most CONNECTIONS at once, so that a long solve holds up
-    no other request; the solves themselves run on `workers`. `latest` holds the solves
-    running, per page and question."""
+    """A thread per connection, at most CONNECTIONS at once (the `doorman` tells the others
+    to come back), so that a long solve holds up no other request; the solves themselves run
+    on `workers`. `latest` holds the solves running, per page and question."""
 
     latest: Latest
     workers: Workers
+    doorman: Doorman
+    request_queue_size = 64  # connections the system holds until they are accepted
     log_requests = False
     pause: Callable[[float], None] = staticmethod(time.sleep)
 
@@ -336,8 +339,7 @@ class FrontendServer(ThreadingHTTPServer):
             room = self.serving < self.connections
             self.serving += room
         if not room:
-            turn_away(request)
-            self.shutdown_request(request)
+            self.doorman.turn_away(request)  # told to come back, on the doorman's one thread
             return
         super().process_request(request, client_address)
 
@@ -351,17 +353,7 @@ class FrontendServer(ThreadingHTTPServer):
     def server_close(self) -> None:
         super().server_close()
         self.workers.close()
-
-
-def turn_away(connection: socket.socket) -> None:
-    """Tells a connection above the limit to come back, without reading its request or
-    waiting on it: the few bytes fit in the socket's buffer."""
-    try:
-        connection.setblocking(False)
-        connection.send(b"HTTP/1.0 503 Service Unavailable\r\nRetry-After: %d\r\nContent-Length: 0\r\n"
-                        b"Connection: close\r\n\r\n" % RETRY_AFTER)
-    except OSError:
-        pass
+        self.doorman.close()
 
 
 def make_server(folder: Path, form_file: Path, port: int, catalog: Catalog | None = None, *,
@@ -377,7 +369,9 @@ def make_server(folder: Path, form_file: Path, port: int, catalog: Catalog | Non
     except OSError as e:
         raise FrontendError(f"cannot serve on 127.0.0.1:{port}: {e.strerror or e}") from None
     server.latest = latest
-    server.workers = handler.workers = workers or Workers()  # started once the port is the server's
+    # Started once the port is the server's.
+    server.workers = handler.workers = workers or Workers()
+    server.doorman = Doorman(RETRY_AFTER)
     return server
 
 

@@ -89,9 +89,13 @@ def test_connections_past_the_limit_are_turned_away_at_once(site):
     with started(*site, connections=2, read_timeout=WAIT) as server:
         idle = [raw(server) for _ in range(2)]  # each holds a thread, sending nothing
         assert until(lambda: server.serving == 2)
-        extra = raw(server, b"GET /index.html HTTP/1.0\r\n\r\n")
+        extra = raw(server)
         answer = extra.recv(4096)
         assert answer.startswith(b"HTTP/1.0 503") and b"Retry-After: 1" in answer
+        # A request sent after the answer is read and dropped, not answered with a reset.
+        extra.sendall(b"POST /submit HTTP/1.0\r\nContent-Length: 3\r\n\r\na=1")
+        extra.shutdown(socket.SHUT_WR)
+        assert extra.recv(4096) == b""
         for connection in [*idle, extra]:
             connection.close()
         assert until(lambda: server.serving == 0)
