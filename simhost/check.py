@@ -185,13 +185,18 @@ def short_enough(base_unit: Money, goal: Money) -> None:
                               f"long; keep the goal within {MAX_GOAL_UNITS:,} base units")
 
 
+class TooLarge(Refused):
+    """A game whose exact odds need more than the engine may take; flagged at the base unit,
+    the amount that makes every game smaller, unless the caller knows better."""
+
+
 def small_enough(setting: Setting) -> None:
     """The exact odds of the game fit in memory (the engine's size check, before any solve)."""
     try:
         check_size(setting)
     except BadSetting as e:
-        raise Refused("base_unit", f"the exact odds of this game ({setting.mode} mode) cannot be "
-                                   f"worked out: {e}") from None
+        raise TooLarge("base_unit", f"the exact odds of this game ({setting.mode} mode) cannot be "
+                                    f"worked out: {e}") from None
 
 
 def game(catalog: Catalog, *, balance: object, goal: object, max_loss: object,
@@ -451,6 +456,6 @@ def form_choice(data: object, path: Path) -> tuple[str, str]:
     return option, mode
 
 
-__all__ = ["Compared", "Game", "GameGrid", "MAX_AMOUNT", "MAX_GOAL_UNITS", "Refused", "amount", "compared", "count",
+__all__ = ["Compared", "Game", "GameGrid", "MAX_AMOUNT", "MAX_GOAL_UNITS", "Refused", "TooLarge", "amount", "compared", "count",
            "currency", "data_folder", "form_choice", "game", "grid", "makeable", "one_of", "playable", "risk", "saved_form", "seed",
            "short_enough", "small_enough", "systems", "table"]

@@ -23,6 +23,7 @@ class Request:
     folder: Path | None = None  # None: DATA/frontend
     port: int = 8000
     serve: bool = True
+    log_requests: bool = False
     host: HostSetting = HostSetting()
 
 
@@ -33,8 +34,11 @@ def arguments(parser: argparse.ArgumentParser) -> Build:
                         help=f"port on 127.0.0.1 (default: {Request.port}; 0 picks a free one)")
     parser.add_argument("--no-serve", dest="serve", action="store_false",
                         help="install only, do not serve")
+    parser.add_argument("--log-requests", action="store_true",
+                        help="print a line for every request the server answers")
     host_of = host_setting(parser)
-    return lambda args: Request(folder=args.dir, port=args.port, serve=args.serve, host=host_of(args))
+    return lambda args: Request(folder=args.dir, port=args.port, serve=args.serve,
+                                log_requests=args.log_requests, host=host_of(args))
 
 
 def run(request: Request, console: Console) -> int:
@@ -44,7 +48,8 @@ def run(request: Request, console: Console) -> int:
             frontend.install(folder)
             if request.serve:
                 try:
-                    frontend.serve(folder, form_path(), request.port, session.host.catalog)
+                    frontend.serve(folder, form_path(), request.port, session.host.catalog,
+                                   log_requests=request.log_requests)
                 except frontend.FrontendError as e:
                     # A port of its own that cannot be had (taken, or not allowed): any free one will do.
                     hint = "; --port 0 serves on a free port" if request.port != 0 else ""

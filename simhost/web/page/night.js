@@ -48,28 +48,18 @@ async function askNight() {
     }
 }
 
-// "half of all games end within 4 min; 9 in 10 within 6 min; 99 in 100 within 38 min".
-function lengthText(length, pace) {
-    if (length.error) return `How long a game lasts: not worked out (${length.error}).`;
-    if (length.median === 0 && length.p99 === 0) return "Every game ends before its first spin.";
-    const within = (spins) => spins === null
-        ? `beyond the ${length.spins_stepped.toLocaleString("en")} spins worked out`
-        : `within ${duration(spins * pace)}`;
-    return `At ${pace} s a spin, half of all games end ${within(length.median)}, 9 in 10 ${within(length.p90)}, ` +
-        `99 in 100 ${within(length.p99)} (at most 1 in 100 lasts longer).`;
-}
-
 let shownNight = null;
 
+// Every text comes from the server, in the command line's words.
 function showNight(figures) {
-    const c = figures.setting.currency, n = figures.night;
-    $("night-status").textContent = `A night of ${figures.games} games, each with ${describe(figures.setting)}.`;
-    $("night-length").textContent = lengthText(figures.length, figures.seconds_per_spin);
-    $("night-ahead").textContent = percent(n.chance_ahead);
-    $("night-ahead").dataset.value = n.chance_ahead;
-    $("night-behind").textContent = percent(n.chance_behind);
-    $("night-expected").textContent = money(n.expected_result, c, true);
-    for (const key of ["p5", "median", "p95"]) $(`night-${key}`).textContent = money(n[key], c, true);
+    const shown = figures.shown;
+    $("night-status").textContent = shown.status;
+    $("night-length").textContent = shown.length;
+    $("night-ahead").textContent = shown.ahead;
+    $("night-ahead").dataset.value = figures.night.chance_ahead;
+    $("night-behind").textContent = shown.behind;
+    $("night-expected").textContent = shown.expected;
+    for (const key of ["p5", "median", "p95"]) $(`night-${key}`).textContent = shown[key];
     drawNight(figures);
     $("night").dataset.state = "ready";
 }
@@ -77,7 +67,7 @@ function showNight(figures) {
 function drawNight(figures) {
     shownNight = figures;
     const svg = $("night-chart");
-    const c = figures.setting.currency, n = figures.night, bars = n.results;
+    const n = figures.night, bars = n.results, shown = figures.shown;
     const width = chartWidth(svg), height = 280, left = 48, right = 16, top = 28, bottom = 44;
     svg.setAttribute("viewBox", `0 0 ${width} ${height}`);
     svg.replaceChildren();
@@ -85,27 +75,30 @@ function drawNight(figures) {
     const top_p = Math.max(...bars.map((b) => b[2]));
     const x = (v) => left + (v - low) / (high - low || 1) * (width - left - right);
     const y = (p) => height - bottom - p / top_p * (height - top - bottom);
-    svgElement("title", {}, svg, `Total result of a night of ${figures.games} games with ${describe(figures.setting)}`);
-    for (const p of ticks(0, top_p, 4)) {
+    svgElement("title", {}, svg, shown.title);
+    for (const [p, label] of shown.y_ticks) {
         svgElement("line", {x1: left, x2: width - right, y1: y(p), y2: y(p), class: "gridline"}, svg);
-        svgElement("text", {x: left - 6, y: y(p) + 4, class: "tick", "text-anchor": "end"}, svg, `${Math.round(p * 1000) / 10}%`);
+        svgElement("text", {x: left - 6, y: y(p) + 4, class: "tick", "text-anchor": "end"}, svg, label);
     }
-    for (const [from, to, p] of bars) {
+    bars.forEach(([from, to, p], i) => {
         const kind = to <= 0 ? "bar bad" : from >= 0 ? "bar good" : "bar";
         const bar = svgElement("rect", {x: x(from), y: y(p), width: Math.max(2, x(to) - x(from) - 1),
             height: height - bottom - y(p), class: kind}, svg);
-        svgElement("title", {}, bar, `${axisMoney(from, c)} to ${axisMoney(to, c)}: ${percent(p)}`);
-    }
+        svgElement("title", {}, bar, shown.bar_titles[i]);
+    });
     for (const [value, label] of [[n.p5, "5th"], [n.median, "median"], [n.p95, "95th"]]) {
         svgElement("line", {x1: x(value), x2: x(value), y1: top, y2: height - bottom, class: "marker"}, svg);
         svgElement("text", {x: x(value), y: top - 8, class: "marker-label", "text-anchor": "middle"}, svg, label);
     }
     svgElement("line", {x1: left, x2: width - right, y1: height - bottom, y2: height - bottom, class: "axis"}, svg);
-    for (const t of ticks(low, high, Math.max(3, Math.floor(width / 110)))) {
-        svgElement("text", {x: x(t), y: height - bottom + 16, class: "tick", "text-anchor": "middle"}, svg, axisMoney(t, c));
-    }
+    // Only as many amounts as fit the chart's width, spread evenly.
+    const room = Math.max(2, Math.floor(width / 110));
+    const step = Math.ceil(shown.x_ticks.length / room);
+    shown.x_ticks.filter((_, i) => i % step === 0).forEach(([t, label]) => {
+        svgElement("text", {x: x(t), y: height - bottom + 16, class: "tick", "text-anchor": "middle"}, svg, label);
+    });
     svgElement("text", {x: (left + width - right) / 2, y: height - 6, class: "axis-label", "text-anchor": "middle"},
-        svg, `Total result of the night (${c})`);
+        svg, shown.x_label);
 }
 
 let nightTimer = null;

@@ -61,6 +61,7 @@ def test_every_command_has_help(tmp_path, command, flag):
     (["estimate", "--base-unit", "0.5", "--config", "c.json"],
      estimate.Request(base_unit=0.5, host=HostSetting(config=Path("c.json")))),
     (["frontend", "--dir", "f", "--port", "0", "--no-serve"], frontend.Request(Path("f"), 0, False)),
+    (["frontend", "--log-requests"], frontend.Request(log_requests=True)),
     (["demo", "--speed", "max"], demo.Request(speed=math.inf)),
     # Words in any case, as the systems' and bets' are; amounts with thousands as printed.
     (["play", "--mode", "normal", "--option", "dl no ftw", "--balance", "1,000", "--goal", "1,250.50"],

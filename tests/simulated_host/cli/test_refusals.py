@@ -150,3 +150,24 @@ def test_the_check_returns_the_setting_as_numbers():
     assert (game.balance, game.goal, game.max_loss, game.base_unit, game.stake_limit, game.currency) == \
         (300, 30, 200, 2.5, 5000, "EUR")
     assert [type(v) for v in (game.balance, game.base_unit)] == [int, float]
+
+
+# Amounts whose digits run past the decimal context's precision: the whole-cents check reads
+# them whole, so the ceiling refuses them rather than an arithmetic error.
+@pytest.mark.parametrize("value, words", [
+    ("1e30", "the balance 1e30 is above the largest amount the host takes"),
+    ("1E+400", "is above the largest amount the host takes"),
+    ("1e-30", "the balance 1E-30 is not a whole number of cents"),
+    ("100.0000000000000000000000000000001", "is not a whole number of cents"),
+])
+def test_amounts_beyond_the_decimal_precision_are_refused_by_the_check(value, words):
+    with pytest.raises(check.Refused) as refused:
+        check.game(Catalog.load(), balance=value, goal="10", max_loss="50", base_unit="1")
+    assert refused.value.field == "balance" and words in refused.value.message
+
+
+def test_a_huge_balance_on_the_command_line_is_one_line_and_status_2(tmp_path):
+    done = simhost("odds", "--base-unit", "1", "--balance", "1e30", "--goal", "10", "--max-loss", "50",
+                   cwd=tmp_path)
+    assert (done.returncode, done.stdout) == (2, "")
+    assert done.stderr.count("\n") == 1 and "the balance 1e30 is above the largest amount" in done.stderr
