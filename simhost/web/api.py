@@ -209,26 +209,36 @@ def comparison_progress(index: int, count: int, choice: systems.Choice, done: in
                                  f"{figures.chance_tick(round(share, 2))} of its work"}}
 
 
+def ticking(job: Job, line_of: Callable[[int, int], dict[str, Any]]) -> Progress:
+    """The engine's progress callback for one solve: the job's, and a progress line emitted
+    at most every PROGRESS_EVERY seconds."""
+    last = time.monotonic()
+
+    def tick(done: int, total: int) -> None:
+        nonlocal last
+        job(done, total)
+        if time.monotonic() - last >= PROGRESS_EVERY:
+            last = time.monotonic()
+            job.emit(line_of(done, total))
+    return tick
+
+
+def best_progress(done: int, total: int) -> dict[str, Any]:
+    share = min(done, total) / total if total > 0 else 0.0
+    return {"progress": {"best": True, "done": done, "total": total,
+                         "text": f"Working out the best possible, {figures.chance_tick(round(share, 2))} of its work"}}
+
+
 def comparison(asked: check.Compared, timing: Timing, job: Job) -> Iterator[dict[str, Any]]:
-    """The systems solved one by one, each with its progress, then the best possible, then
-    the comparison."""
+    """The systems solved one by one, each with its progress, then the best possible any way
+    of betting can do, then the comparison."""
     terms = asked.terms
     rows: list[systems.Row] = []
     skipped: list[tuple[systems.Choice, str]] = []
-    steps = [*asked.systems, ceiling.BEST]
-    for index, choice in enumerate(steps):
-        yield comparison_progress(index, len(steps), choice, 0, 1)
-        last = time.monotonic()
-
-        def tick(done: int, total: int) -> None:
-            nonlocal last
-            job(done, total)
-            if time.monotonic() - last >= PROGRESS_EVERY:
-                last = time.monotonic()
-                job.emit(comparison_progress(index, len(steps), choice, done, total))
-        if choice == ceiling.BEST:
-            best = best_possible(asked, timing, rows, tick)
-            continue
+    for index, choice in enumerate(asked.systems):
+        yield comparison_progress(index, len(asked.systems), choice, 0, 1)
+        tick = ticking(job, lambda done, total, index=index, choice=choice:
+                       comparison_progress(index, len(asked.systems), choice, done, total))
         try:
             one = systems.compare(terms, [choice], progress=tick)
         except BadSetting as e:
@@ -236,6 +246,8 @@ def comparison(asked: check.Compared, timing: Timing, job: Job) -> Iterator[dict
         rows += one.rows
         skipped += one.skipped
     rows = systems.by_chance(rows)
+    yield best_progress(0, 1)
+    best = best_possible(asked, timing, rows, ticking(job, best_progress))
     yield comparison_answer(asked, timing, rows, skipped, best)
 
 

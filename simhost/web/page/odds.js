@@ -439,8 +439,14 @@ function refuseComparison(refusal) {
 function showProgress(progress) {
     const bar = $("comparison-progress");
     bar.hidden = false;
-    bar.max = progress.systems;
-    bar.value = progress.system - 1 + (progress.total > 0 ? Math.min(progress.done, progress.total) / progress.total : 0);
+    const share = progress.total > 0 ? Math.min(progress.done, progress.total) / progress.total : 0;
+    if (progress.best) {  // after every system: the best possible's own work, from the start
+        bar.max = 1;
+        bar.value = share;
+    } else {
+        bar.max = progress.systems;
+        bar.value = progress.system - 1 + share;
+    }
     $("comparison-status").textContent = progress.text;
 }
 

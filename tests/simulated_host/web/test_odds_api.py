@@ -137,7 +137,8 @@ def test_the_comparisons_figures_are_the_engines(served, fields, terms):
     assert status == 200
     answer = lines[-1]
     # Before the answer, the progress: every system in turn, in systems and in its own work.
-    steps = [line["progress"] for line in lines[:-1]]
+    steps = [line["progress"] for line in lines[:-1] if "best" not in line["progress"]]
+    assert lines[-2]["progress"]["best"] and lines[-2]["progress"]["text"].startswith("Working out the best possible")
     chosen = [c.label for c in comparison.ALL]
     assert [s["name"] for s in steps if s["done"] == 0] == chosen
     assert all(s["systems"] == len(chosen) and s["text"].startswith(f"Solving system {s['system']} of {len(chosen)}: ")
@@ -213,9 +214,9 @@ def test_a_question_that_is_no_sound_json_object_is_refused(served, route, body)
     ({**GAME, "wheel": "double"}, {"wheel": "double"}),
 ])
 def test_the_comparison_is_headed_by_the_best_possible(served, fields, terms):
-    status, answer = ask(served, "/api/comparison", fields)
+    status, lines = ask(served, "/api/comparison", fields)
     assert status == 200
-    best, shown = answer["best"], answer["rows"]
+    best, shown = lines[-1]["best"], lines[-1]["rows"]
     odds = drifting_lanterns_odds.best_odds(1, 100, 10, 50, **terms)
     assert best["chance"] == {"goal": odds.chance, "loss_limit": odds.loss_limit_chance,
                               "table_limit": odds.table_limit_chance}
@@ -225,13 +226,14 @@ def test_the_comparison_is_headed_by_the_best_possible(served, fields, terms):
     policy = best["policy"]
     assert policy["balances"][0] == 51 and policy["balances"][-1] == 109 and len(policy["stakes"]) == 59
     assert policy["bets"] == list(odds.bets) and policy["stakes"] == list(odds.stakes)  # base unit 1
-    assert policy["stretches"] == [s.text() for s in odds.policy]
+    assert policy["stretches"] == [s.text(lambda x: figures.money(x, "USD")) for s in odds.policy]
 
 
 def test_a_best_possible_too_large_to_solve_says_why(served):
     fields = {**GAME, "base_unit": "0.01", "balance": "20000", "goal": "20000", "max_loss": "20000"}
-    status, answer = ask(served, "/api/comparison", {**fields, "systems": "bold"})
+    status, lines = ask(served, "/api/comparison", {**fields, "systems": "bold"})
     assert status == 200
+    answer = lines[-1]
     assert answer["best"]["label"] == "Best possible (any bet)" and "larger base unit" in answer["best"]["reason"]
     assert "chance" not in answer["best"]
 @pytest.mark.parametrize("route", list(api.ROUTES))

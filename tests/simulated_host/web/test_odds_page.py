@@ -213,7 +213,7 @@ def test_the_comparison_shows_the_engines_chance_for_each_system(page):
     assert float(row.locator("td").first.get_attribute("data-value")) == odds.chance
     assert row.locator("td").first.inner_text() == figures.chance(odds.chance)
     assert row.locator("td").nth(4).inner_text() == figures.money(odds.expected_staked, "USD")
-    assert page.inner_text('#comparison-table tr[data-system="oscars-grind"] th') == "Oscar's Grind"
+    assert page.inner_text("#comparison-table tr[data-system=\"Oscar's Grind\"] th") == "Oscar's Grind"
     chances = page.eval_on_selector_all("#comparison-table tbody td[data-value]", "cs => cs.map(c => Number(c.dataset.value))")
     assert len(chances) == 10 and chances == sorted(chances, reverse=True)  # the best possible and 9 systems
     # Drifting Lanterns plays only the single-zero wheel: named, with the engine's reason.
@@ -228,14 +228,14 @@ def test_the_best_possible_heads_the_comparison_with_its_policy_drawn(page):
     type_into(page, "goal", "20")
     page.wait_for_function(
         """() => document.getElementById("comparison").dataset.state === "ready"
-                 && document.getElementById("comparison-setting").textContent.includes("goal $20")""",
+                 && document.getElementById("comparison-setting").textContent.includes("goal 20 USD")""",
         timeout=WAIT_MS)
     best = drifting_lanterns_odds.best_odds(1, 100, 20, 50)
     first = page.locator("#comparison-table tbody tr").first
     assert first.get_attribute("data-system") == "Best possible (any bet)"
-    assert first.locator("td").first.inner_text() == f"{best.chance * 100:.2f}%"
+    assert first.locator("td").first.inner_text() == figures.chance(best.chance)
     bold = drifting_lanterns_odds.strategy_odds("bold", 1, 100, 20, 50)
-    assert f"bold {bold.chance / best.chance * 100:.2f}%" in page.inner_text("#comparison-shares")
+    assert f"Bold play {figures.chance(bold.chance / best.chance)}" in page.inner_text("#comparison-shares")
     assert page.locator("#policy-chart circle").count() >= len(best.stakes)
 
 
