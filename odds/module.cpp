@@ -272,7 +272,7 @@ Figures strategy_odds(nb::handle name, nb::handle base_unit, nb::handle initial_
         throw nb::value_error(endless.c_str());
     const systems::Rule rule(system, terms);
     return within_limits(progress, [&](const Tick& tick) {
-        return systems::solve_system(rule, {s.base_unit.cents, s.initial_balance.cents}, cap, tick);
+        return systems::solve_system(rule, {s.base_unit.cents, s.initial_balance.cents}, cap, cap != system_states_in_budget, tick);
     });
 }
 

@@ -54,6 +54,7 @@ public:
     Placement place(std::int64_t balance, const Position& position) const noexcept;
 
     const Terms& terms() const noexcept { return terms_; }
+    System system() const noexcept { return system_; }
 
 private:
     System system_;

@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <unordered_map>
 
+#include "odds/systems/levels.hpp"
+#include "odds/systems/oscars_grind.hpp"
 #include "odds/systems/state_table.hpp"
 
 namespace odds::systems {
@@ -275,7 +277,8 @@ Figures figures_of(const Money& money, const std::vector<std::pair<std::int64_t,
 
 }  // namespace
 
-Figures solve_system(const Rule& rule, const Money& money, std::uint64_t max_states, const Tick& tick) {
+Figures solve_system(const Rule& rule, const Money& money, std::uint64_t max_states, bool count_first,
+                     const Tick& tick) {
     const Terms& terms = rule.terms();
     const Placement start = rule.place(0, rule.first());
     if (terms.target <= 0 || start.end != End::none) {
@@ -283,6 +286,12 @@ Figures solve_system(const Rule& rule, const Money& money, std::uint64_t max_sta
         return figures_of(money, {{0, how}}, {1.0}, 0.0, 0.0, 0);
     }
     const Packer packer(terms);
+    if (rule.system() == System::oscars_grind) {
+        const LevelledFigures solved = solve_levels(OscarsGrindLevels(rule), max_states, count_first, tick);
+        Figures out = figures_of(money, solved.ends, solved.mass, solved.spins, solved.staked_units, solved.states);
+        out.largest_stake = static_cast<double>(solved.largest_stake * money.unit_cents) / 100.0;
+        return out;
+    }
     Chain chain;
     Explorer(rule, packer, chain, max_states, tick).from(start);
     const std::size_t n = chain.next.size();

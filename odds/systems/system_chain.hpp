@@ -22,8 +22,10 @@ struct Money {
 };
 
 // The figures of the game, as for Drifting Lanterns: what it stakes in all, its largest
-// stake and its median final balance included.
-Figures solve_system(const Rule& rule, const Money& money, std::uint64_t max_states, const Tick& tick);
+// stake and its median final balance included. A chain that splits into levels (see
+// levels.hpp) is solved by them, its states counted first when `count_first`.
+Figures solve_system(const Rule& rule, const Money& money, std::uint64_t max_states, bool count_first,
+                     const Tick& tick);
 
 
 }  // namespace odds::systems
