@@ -1,7 +1,9 @@
 """The exact odds of the classic betting systems (drifting_lanterns_odds.strategy_odds):
 published figures, the gambler's ruin, an exact Fraction rendering of the rules, sampled
 games, the house edge, and the refusals."""
+import json
 import math
+import os
 import random
 
 import pytest
@@ -198,3 +200,40 @@ def test_progress_is_told_and_what_it_raises_stops_the_solve():
 
     with pytest.raises(Stop):
         odds.strategy_odds("oscars-grind", 1, 100, 20, 100, when_short="restart", progress=stop)
+
+
+def _figures_table():
+    with open(os.path.join(os.path.dirname(__file__), "system_figures.json")) as table:
+        return json.load(table)["rows"]
+
+
+@pytest.mark.parametrize("row", _figures_table(),
+                         ids=lambda r: f"{r['name']}-{r['when_short']}-{'-'.join(map(str, r['game']))}-"
+                                       f"{r['terms'].get('bet', 'even')}")
+def test_every_figure_equals_the_table_kept_from_the_engine_before(row):
+    # tests/system_figures.json: written by tools/system_figures.py with the engine that
+    # solved every system by one sparse LU per component.
+    got = odds.strategy_odds(row["name"], *row["game"], when_short=row["when_short"], **row["terms"])
+    assert got.states == row["states"]
+    for figure in ("chance", "loss_limit_chance", "table_limit_chance", "expected_spins",
+                   "expected_final_balance", "expected_staked", "largest_stake", "median_final_balance"):
+        assert getattr(got, figure) == pytest.approx(row[figure], rel=1e-12, abs=1e-12), figure
+    assert [b for b, _ in got.final_balances] == [b for b, _ in row["final_balances"]]
+    for (_, p), (_, q) in zip(got.final_balances, row["final_balances"]):
+        assert p == pytest.approx(q, rel=1e-12, abs=1e-12)
+
+
+def test_a_progress_that_raises_mid_solve_stops_a_large_game():
+    class Stop(Exception):
+        pass
+
+    told = []
+
+    def stop_midway(done, total):
+        told.append((done, total))
+        if 0 < done < total:
+            raise Stop
+
+    with pytest.raises(Stop):
+        odds.strategy_odds("oscars-grind", 0.5, 300, 30, 200, progress=stop_midway)
+    assert 0 < told[-1][0] < told[-1][1]
