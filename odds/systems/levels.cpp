@@ -13,6 +13,7 @@
 
 #include "odds/sum.hpp"
 #include "odds/systems/state_table.hpp"
+#include "odds/systems/sweeps.hpp"
 
 namespace odds::systems {
 
@@ -23,32 +24,6 @@ constexpr std::uint32_t absent = std::numeric_limits<std::uint32_t>::max();
 constexpr std::uint32_t tick_every = 1U << 12;
 // A level's box is indexed densely up to this many cells (4 bytes each: 16 MiB), hashed beyond.
 constexpr std::uint64_t densest_box = std::uint64_t{1} << 22;
-
-// The stopping rule of the sweeps. Gauss-Seidel from x = 0 on (I - Q^T) x = e_root, Q
-// sub-stochastic and non-negative, raises every x monotonically towards the visits, so
-// the residual r = e_root + Q^T x - x is non-negative, and summing the equations gives
-// exactly  sum(r) = 1 - sum_v x_v out_v  (out_v: v's chance of leaving the level). The
-// error x* - x = (I - Q^T)^-1 r is the visits that r's mass has still to make, and every
-// unit of it leaves the level once: each chance of leaving (to an end or a root) is short
-// of its exact value by at most sum(r), the mass not yet out. So stopping at sum(r) <=
-// mass_tolerance bounds the error of every chance by it. Rounding leaves a floor: at the
-// sweep's floating-point fixed point sum(r) comes out near 1e-15 on levels of 10^4 to
-// 10^5 states (measured), an order below the tolerance.
-// The expected spins and stakes (sums of x) are short by the visits r still makes; once
-// the slowest mode of the sweep dominates, their increments shrink by a steady ratio
-// rho < 1 per sweep and what remains is increment * rho / (1 - rho): the sweeps stop
-// when that is within relative_tolerance of the sum and rho held steady for two sweeps,
-// or when a sweep adds nothing more (the rounding's fixed point).
-// Over a game, a level's errors are scaled by the chance of reaching its root, so the
-// figures stay well within 1e-13 of the exact solve's.
-constexpr double mass_tolerance = 1e-14;
-constexpr double relative_tolerance = 1e-15;
-// Past this many sweeps a level is factorised instead, when it is small enough to be
-// factorised within a tick's interval (the factorisation cannot be interrupted); a larger
-// one sweeps on until the rounding floor.
-constexpr int sweeps_before_lu = 300;
-constexpr std::uint64_t largest_lu = 60'000;
-constexpr int most_sweeps = 200'000;
 
 struct Record {
     std::int64_t level = 0;
@@ -81,8 +56,6 @@ public:
 private:
     std::uint32_t local(std::uint64_t cell);
     std::uint32_t end_number(std::int64_t balance, End how);
-    bool sweep_to_tolerance(std::vector<double>& x, std::size_t root);
-    void factorise(std::vector<double>& x, std::size_t root);
 
     // What one move of a state does, before the states are ordered: an inner move to a
     // walk number, or an exit (to a level's root, or an end).
@@ -106,11 +79,9 @@ private:
     std::vector<std::int64_t> exit_levels_;
     std::map<std::pair<std::int64_t, End>, std::uint32_t> end_numbers_;
     std::int64_t largest_ = 0;
-    // The level in sweep order: in-moves per state (CSR), its chance of staying put and
-    // of leaving.
-    std::vector<std::uint32_t> order_, first_in_;
-    std::vector<std::pair<std::uint32_t, double>> in_;
-    std::vector<double> self_, out_;
+    // The level in sweep order.
+    std::vector<std::uint32_t> order_;
+    InMoves in_;
 };
 
 std::uint32_t Walker::end_number(std::int64_t balance, End how) {
@@ -182,69 +153,6 @@ void Walker::walk(std::int64_t level) {
     exit_levels_.erase(std::unique(exit_levels_.begin(), exit_levels_.end()), exit_levels_.end());
 }
 
-// One sweep after another until the stopping rule above holds; false when they converge
-// too slowly for a level small enough to factorise.
-bool Walker::sweep_to_tolerance(std::vector<double>& x, std::size_t root) {
-    const std::size_t n = size();
-    x.assign(n, 0.0);
-    // Per sum (spins, stakes): its value, its last increment and the ratio of the last two.
-    struct Tail {
-        double total = 0, step = -1, ratio = -1;
-        bool done = false;
-        void next(double now) {
-            const double inc = now - total;
-            const double r = step > 0 ? inc / step : -1;
-            // A sweep that adds nothing is at the rounding's fixed point.
-            const bool steady = r >= 0 && ratio >= 0 && std::fabs(r - ratio) <= 0.05 * ratio;
-            done = inc <= 0 || (steady && r < 1 && inc * r / (1 - r) <= relative_tolerance * now);
-            total = now;
-            step = inc;
-            ratio = r;
-        }
-    } spins_tail, staked_tail;
-    for (int sweep = 1; sweep <= most_sweeps; ++sweep) {
-        Sum out, spins, staked;
-        for (std::size_t w = 0; w < n; ++w) {
-            count_tick();
-            double s = w == root ? 1.0 : 0.0;
-            for (std::uint32_t e = first_in_[w]; e < first_in_[w + 1]; ++e) s += in_[e].second * x[in_[e].first];
-            const double xw = s / (1.0 - self_[w]);
-            x[w] = xw;
-            out += xw * out_[w];
-            spins += xw;
-            staked += xw * static_cast<double>(stakes_[order_[w]]);
-        }
-        const double missing = 1.0 - out.value();
-        spins_tail.next(spins.value());
-        staked_tail.next(staked.value());
-        if (missing <= mass_tolerance && spins_tail.done && staked_tail.done) return true;
-        if (sweep >= sweeps_before_lu && n <= largest_lu) return false;
-    }
-    throw std::runtime_error("a level of the chain did not converge: the figures cannot be bounded");
-}
-
-void Walker::factorise(std::vector<double>& x, std::size_t root) {
-    // In sweep order the factors of these levels stay sparse (the moves reach a few cells
-    // ahead and behind), as for the strategy's own levels.
-    const auto n = static_cast<int>(size());
-    std::vector<Eigen::Triplet<double>> entries;
-    entries.reserve(in_.size() + size());
-    for (int w = 0; w < n; ++w) {
-        entries.emplace_back(w, w, 1.0 - self_[static_cast<std::size_t>(w)]);
-        for (std::uint32_t e = first_in_[static_cast<std::size_t>(w)]; e < first_in_[static_cast<std::size_t>(w) + 1]; ++e)
-            entries.emplace_back(w, static_cast<int>(in_[e].first), -in_[e].second);
-    }
-    Eigen::SparseMatrix<double> a(n, n);
-    a.setFromTriplets(entries.begin(), entries.end());
-    Eigen::SparseLU<Eigen::SparseMatrix<double>, Eigen::NaturalOrdering<int>> lu;
-    lu.compute(a);
-    if (lu.info() != Eigen::Success) throw std::runtime_error("a level of the chain could not be solved");
-    Eigen::VectorXd inflow = Eigen::VectorXd::Zero(n);
-    inflow[static_cast<Eigen::Index>(root)] = 1.0;
-    const Eigen::VectorXd solved = lu.solve(inflow);
-    x.assign(solved.data(), solved.data() + n);
-}
-
 Record Walker::solve() {
     const std::size_t n = size();
     // The sweep order: by cell.
@@ -253,25 +161,14 @@ Record Walker::solve() {
     std::sort(order_.begin(), order_.end(), [this](std::uint32_t a, std::uint32_t b) { return cells_[a] < cells_[b]; });
     std::vector<std::uint32_t> position(n);
     for (std::size_t i = 0; i < n; ++i) position[order_[i]] = static_cast<std::uint32_t>(i);
-    first_in_.assign(n + 1, 0);
-    self_.assign(n, 0.0);
-    out_.assign(n, 0.0);
-    for (std::size_t v = 0; v < n; ++v)
-        for (const Move& m : moves_[v]) {
-            if (m.to == absent) out_[position[v]] += m.chance;
-            else if (m.to == v) self_[position[v]] += m.chance;
-            else ++first_in_[position[m.to] + 1];
-        }
-    std::partial_sum(first_in_.begin(), first_in_.end(), first_in_.begin());
-    in_.resize(first_in_[n]);
-    std::vector<std::uint32_t> fill(first_in_.begin(), first_in_.end() - 1);
-    for (std::size_t v = 0; v < n; ++v)
-        for (const Move& m : moves_[v])
-            if (m.to != absent && m.to != v) in_[fill[position[m.to]]++] = {position[v], m.chance};
-
+    in_.build(n, [&](std::size_t w, auto add) {
+        for (const Move& m : moves_[order_[w]]) add(m.to == absent ? InMoves::none : position[m.to], m.chance);
+    });
+    std::vector<double> f(n, 0.0), weight(n);
+    f[position[0]] = 1.0;
+    for (std::size_t w = 0; w < n; ++w) weight[w] = static_cast<double>(stakes_[order_[w]]);
     std::vector<double> x;
-    const std::size_t root = position[0];
-    if (!sweep_to_tolerance(x, root)) factorise(x, root);
+    visits_of(in_, f, weight, x, [this] { tick_(done, total); });
 
     Record r;
     r.level = level_;

@@ -12,8 +12,7 @@
 //
 // Inside a level the visits solve (I - Q^T) x = e_root by forward Gauss-Seidel sweeps in
 // the order the level numbers its cells (so a rule numbers them in the order visits flow:
-// Oscar's Grind by stake, then depth), with the stopping rule stated in levels.cpp, and
-// fall back to a sparse LU when the sweeps converge too slowly.
+// Oscar's Grind by stake, then depth), see sweeps.hpp.
 //
 // To plug a progression in, derive from Levels: number the states of a level densely as
 // cells 0 .. cells(level) - 1 (a box of coordinates; a cell no state uses costs one slot

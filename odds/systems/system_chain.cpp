@@ -4,6 +4,7 @@
 #include <Eigen/SparseLU>
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <map>
 #include <stdexcept>
 #include <unordered_map>
@@ -11,6 +12,7 @@
 #include "odds/systems/levels.hpp"
 #include "odds/systems/oscars_grind.hpp"
 #include "odds/systems/state_table.hpp"
+#include "odds/systems/sweeps.hpp"
 
 namespace odds::systems {
 
@@ -172,8 +174,10 @@ std::vector<std::uint32_t> components_of(const Chain& c, std::vector<std::uint32
 
 class Flow {
 public:
-    Flow(const Chain& c, const std::vector<std::uint32_t>& component, double win)
-        : c_(c), component_(component), chance_{win, 1.0 - win}, visits_(c.next.size(), 0.0), ends_(c.ends.size(), 0.0) {
+    Flow(const Chain& c, const std::vector<std::uint32_t>& component, double win, bool sweep,
+         std::function<void()> tick)
+        : c_(c), component_(component), chance_{win, 1.0 - win}, visits_(c.next.size(), 0.0), ends_(c.ends.size(), 0.0),
+          sweep_(sweep), tick_(std::move(tick)) {
         visits_[0] = 1.0;
     }
 
@@ -194,6 +198,20 @@ public:
         std::unordered_map<std::uint32_t, int> local;
         local.reserve(states.size());
         for (int i = 0; i < size; ++i) local.emplace(states[static_cast<std::size_t>(i)], i);
+        if (sweep_) {
+            // Swept in the order of d'Alembert's invariant f = balance + k(k - 1) / 2, then
+            // of k: a loss keeps f and raises k, a placed win raises f by one, so only a
+            // cut or a restarted stake moves back.
+            const auto rank = [this](std::uint32_t v) {
+                const std::uint64_t key = c_.table.key(v);
+                const auto k = static_cast<std::uint64_t>(Packer::position(key).a);
+                return std::pair{(key >> (2 * Packer::count_bits)) + k * (k - 1) / 2, k};
+            };
+            std::sort(states.begin(), states.end(), [&](std::uint32_t a, std::uint32_t b) { return rank(a) < rank(b); });
+            for (int i = 0; i < size; ++i) local[states[static_cast<std::size_t>(i)]] = i;
+            sweep_through(states, local);
+            return;
+        }
         // visits = inflow + Q^T visits within the component: (I - Q^T) visits = inflow.
         std::vector<Eigen::Triplet<double>> entries;
         entries.reserve(3 * states.size());
@@ -223,6 +241,28 @@ public:
     double staked_units() const noexcept { return staked_; }
 
 private:
+    // The same by sweeps (see sweeps.hpp), in the order of the states' keys.
+    void sweep_through(const std::vector<std::uint32_t>& states, const std::unordered_map<std::uint32_t, int>& local) {
+        const std::size_t n = states.size();
+        const std::uint32_t here = component_[states[0]];
+        InMoves moves;
+        moves.build(n, [&](std::size_t i, auto add) {
+            for (std::size_t k = 0; k < 2; ++k) {
+                const std::uint32_t w = c_.next[states[i]][k];
+                const bool inside = (w & ends_flag) == 0 && component_[w] == here;
+                add(inside ? static_cast<std::uint32_t>(local.at(w)) : InMoves::none, chance_[k]);
+            }
+        });
+        std::vector<double> f(n), weight(n), x;
+        for (std::size_t i = 0; i < n; ++i) {
+            f[i] = visits_[states[i]];
+            weight[i] = static_cast<double>(c_.stake[states[i]]);
+        }
+        visits_of(moves, f, weight, x, tick_);
+        for (std::size_t i = 0; i < n; ++i) visits_[states[i]] = x[i];
+        for (std::size_t i = 0; i < n; ++i) spread(states[i], x[i]);
+    }
+
     // The visits x of v pass on to the states of later components and out of the chain.
     void spread(std::uint32_t v, double x) {
         spins_ += x;
@@ -243,6 +283,8 @@ private:
     std::vector<double> ends_;
     double spins_ = 0;
     double staked_ = 0;
+    bool sweep_;
+    std::function<void()> tick_;
 };
 
 double in_money(const Money& money, std::int64_t units) {
@@ -299,7 +341,10 @@ Figures solve_system(const Rule& rule, const Money& money, std::uint64_t max_sta
 
     std::vector<std::uint32_t> component;
     const std::vector<std::uint32_t> order = components_of(chain, component);
-    Flow flow(chain, component, terms.win_chance());
+    // D'Alembert's cut or restarted stake closes its chain into one large component whose
+    // factors fill in about as n^1.5 (measured); it is swept instead, in linear memory.
+    const bool sweep = rule.system() == System::dalembert && terms.when_short != WhenShort::stop;
+    Flow flow(chain, component, terms.win_chance(), sweep, [&tick, n] { tick(n, 2 * n); });
     std::uint32_t until_tick = tick_every;
     for (std::size_t end = n; end > 0;) {  // the start's component first
         std::size_t begin = end - 1;

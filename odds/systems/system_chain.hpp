@@ -3,7 +3,8 @@
 // states are found from the start (the walk stops as soon as it passes the cap, before
 // anything is solved), split into strongly connected components (Tarjan), and the expected
 // visits of each state flow from the start through them in topological order: one
-// division for a lone state, a sparse LU factorisation for a component with cycles.
+// division for a lone state, a sparse LU factorisation for a component with cycles, or
+// sweeps (sweeps.hpp) where the factors would fill in.
 // Nothing here touches an interpreter object: the tick is the only way out.
 #pragma once
 
