@@ -44,7 +44,7 @@ std::uint32_t LevelWalk::index_of(std::int64_t depth, std::int64_t step) {
     return slot;
 }
 
-void LevelWalk::walk(const State& entry, bool root_is_exit, bool floorless) {
+void LevelWalk::walk(const State& entry, bool root_is_exit, bool floorless, std::size_t most) {
     for (const auto& [depth, step] : touched_)
         index_[static_cast<std::size_t>(step)][static_cast<std::size_t>(depth)] = absent;
     touched_.clear();
@@ -62,7 +62,16 @@ void LevelWalk::walk(const State& entry, bool root_is_exit, bool floorless) {
     index_of(level_ - entry.balance, entry.step);
     std::array<Move, 3> moves{};
     const std::int64_t unplayable = game_.first_unplayable_step();
+    truncated_ = false;
+    // A truncated walk keeps its dense index within a few MiB too (4 bytes a depth a step).
+    const std::int64_t deepest = most == std::numeric_limits<std::size_t>::max()
+                                     ? std::numeric_limits<std::int64_t>::max()
+                                     : static_cast<std::int64_t>((std::size_t{8} << 20) / 4 / index_.size());
     for (std::size_t i = 0; i < states_.size(); ++i) {  // grows while it is walked
+        if (states_.size() > most) {
+            truncated_ = true;
+            return;
+        }
         const State from = states_[i];
         const int count = moves_from(game_, from, moves);
         for (int k = 0; k < count; ++k) {
@@ -94,6 +103,10 @@ void LevelWalk::walk(const State& entry, bool root_is_exit, bool floorless) {
             if (how != End::none) {
                 note_exit(how);
                 continue;
+            }
+            if (level_ - m.to.balance > deepest) {
+                truncated_ = true;
+                return;
             }
             const std::uint32_t to = index_of(level_ - m.to.balance, m.to.step);
             inner_[i][inner_count_[i]++] = Inner{to, m.chance};

@@ -29,14 +29,15 @@ public:
     static constexpr int count_bits = 21;
 
     explicit Packer(const Terms& terms) : floor_(terms.floor) {
-        if (terms.target - terms.floor >= (std::int64_t{1} << balance_bits) - 1)
-            throw std::length_error("the range of balances is too wide for the base unit");
+        static_assert(widest_system_range < (std::int64_t{1} << balance_bits) - 1);
+        if (terms.target - terms.floor > widest_system_range) throw TooWide(widest_system_range);
     }
 
     std::uint64_t pack(std::int64_t balance, const Position& p) const {
         constexpr std::int64_t widest = (std::int64_t{1} << count_bits) - 1;
         if (p.a > widest || p.b > widest)
-            throw std::length_error("the progression climbs too far for its key at this base unit");
+            throw TooLarge(std::string("the progression climbs too far for its key at this base unit: ") + what_to_change, 0,
+                           0, static_cast<std::uint64_t>(widest));
         return (static_cast<std::uint64_t>(balance - floor_ + 1) << (2 * count_bits)) |
                (static_cast<std::uint64_t>(p.a) << count_bits) | static_cast<std::uint64_t>(p.b);
     }
@@ -64,7 +65,7 @@ struct Chain {
 class Explorer {
 public:
     Explorer(const Rule& rule, const Packer& packer, Chain& chain, std::uint64_t max_states, const Tick& tick)
-        : rule_(rule), packer_(packer), c_(chain), max_states_(max_states), tick_(tick) {}
+        : rule_(rule), packer_(packer), c_(chain), max_states_(max_states), tick_(tick), runaway_(rule.runaway_index()) {}
 
     // Every state reachable from `start`, which goes on.
     void from(const Placement& start) {
@@ -108,6 +109,7 @@ private:
         const std::uint32_t id = c_.table.insert(packer_.pack(balance, placed.position), added);
         if (added) {
             if (c_.table.size() > max_states_) throw TooManyStates(max_states_);
+            if (placed.position.a > runaway_) throw Endless(rule_.endless());
             c_.stake.push_back(static_cast<std::uint32_t>(placed.stake));
             c_.next.push_back({0, 0});
             pending_.push_back(id);
@@ -120,6 +122,7 @@ private:
     Chain& c_;
     std::uint64_t max_states_;
     const Tick& tick_;
+    std::int64_t runaway_;
     std::vector<std::uint32_t> pending_;
     std::map<std::pair<std::int64_t, End>, std::uint32_t> end_numbers_;
 };
