@@ -5,6 +5,7 @@
 #include <nanobind/nanobind.h>
 #include <nanobind/stl/pair.h>
 #include <nanobind/stl/string.h>
+#include <nanobind/stl/tuple.h>
 #include <nanobind/stl/unique_ptr.h>
 #include <nanobind/stl/vector.h>
 
@@ -19,6 +20,7 @@
 #include "odds/positions.hpp"
 #include "odds/solve.hpp"
 #include "odds/refusals.hpp"
+#include "odds/systems/sample.hpp"
 #include "odds/systems/size.hpp"
 #include "odds/systems/system_chain.hpp"
 #include "strategy/progression.hpp"
@@ -315,6 +317,21 @@ Figures strategy_odds(nb::handle name, nb::handle base_unit, nb::handle initial_
     });
 }
 
+// The benchmark's plain Monte Carlo loop: (games, goals reached, spins) of `games` games.
+std::tuple<std::uint64_t, std::uint64_t, std::uint64_t> sample_system(
+    nb::handle name, nb::handle base_unit, nb::handle initial_balance, nb::handle goal, nb::handle max_loss,
+    nb::handle bet, nb::handle wheel, nb::handle table_max, nb::handle when_short, std::uint64_t games,
+    std::uint64_t seed) {
+    const StrategyGame g = strategy_game(name, base_unit, initial_balance, goal, max_loss, bet, wheel, table_max,
+                                         when_short, nb::str(strategy::modes::normal));
+    if (g.lanterns) throw NotOffered("the sampling loop plays the classic systems only");
+    const systems::Rule rule(g.system, g.terms);
+    const systems::Sampled s = within_limits(nb::none(), [&](const Tick& tick) {
+        return systems::sample_games(rule, games, seed, tick);
+    });
+    return {s.games, s.goals, s.spins};
+}
+
 Size strategy_size(nb::handle name, nb::handle base_unit, nb::handle initial_balance, nb::handle goal,
                    nb::handle max_loss, nb::handle bet, nb::handle wheel, nb::handle table_max, nb::handle when_short,
                    nb::handle mode) {
@@ -391,6 +408,10 @@ NB_MODULE(_engine, m) {
     m.def("strategy_size", &odds::strategy_size, "name"_a.none(), "base_unit"_a.none(), "initial_balance"_a.none(),
           "goal"_a.none(), "max_loss"_a.none(), nb::kw_only(), "bet"_a.none(), "wheel"_a.none(), "table_max"_a.none(),
           "when_short"_a.none(), "mode"_a.none());
+    m.def("_sample_system", &odds::sample_system, "name"_a.none(), "base_unit"_a.none(), "initial_balance"_a.none(),
+          "goal"_a.none(), "max_loss"_a.none(), nb::kw_only(), "bet"_a.none(), "wheel"_a.none(),
+          "table_max"_a.none(), "when_short"_a.none(), "games"_a, "seed"_a,
+          "For benchmarks: (games, goals, spins) of sampled games of a classic system.");
     m.def("game_size", &odds::game_size, "base_unit"_a.none(), "initial_balance"_a.none(), "goal"_a.none(),
           "max_loss"_a.none(), nb::kw_only(), "mode"_a.none(), "table_max"_a.none(), "count"_a);
     m.def("step_downs", &odds::step_downs, "base_unit"_a.none(), "initial_balance"_a.none(), "goal"_a.none(),
