@@ -11,10 +11,27 @@
 
 #include "odds/systems/levels.hpp"
 #include "odds/systems/oscars_grind.hpp"
+#include "odds/systems/size.hpp"
 #include "odds/systems/state_table.hpp"
 #include "odds/systems/sweeps.hpp"
 
 namespace odds::systems {
+
+// Each system's structure, and why its route:
+// - oscars-grind: series with a fixed start, entered at their root (oscars_grind.hpp): by
+//   levels, one series at a time.
+// - dalembert: f = balance + k(k - 1) / 2 is kept by a loss (k + 1) and raised by one by a
+//   placed win (k - 1): with "stop" no state recurs, every component is a lone state. A cut
+//   stake (cap) or a restart moves f back and closes one large component, swept in the
+//   order of (f, k).
+// - fibonacci: g = balance + F(i + 1) - 1 is kept by a loss and by a win from i >= 2 and
+//   raised by one by a win from i < 2 (a series won): levels like Oscar's Grind's, but of
+//   a few states each (the index passes the limits within a few losses), left to the
+//   components.
+// - martingale, grand-martingale: a loss doubles the stake, a win ends the series one unit
+//   up: with "stop" no state recurs; a cut or restarted stake closes small cycles.
+// - flat, bold, paroli, 1-3-2-6: a few places per balance, the balance a random walk: one
+//   component, banded in the order of the keys, factorised whole.
 
 namespace {
 
@@ -65,7 +82,8 @@ struct Chain {
 class Explorer {
 public:
     Explorer(const Rule& rule, const Packer& packer, Chain& chain, std::uint64_t max_states, const Tick& tick)
-        : rule_(rule), packer_(packer), c_(chain), max_states_(max_states), tick_(tick), runaway_(rule.runaway_index()) {}
+        : rule_(rule), packer_(packer), c_(chain), max_states_(max_states), tick_(tick), runaway_(rule.runaway_index()),
+          bound_(system_size(rule).states) {}
 
     // Every state reachable from `start`, which goes on.
     void from(const Placement& start) {
@@ -75,7 +93,7 @@ public:
         while (walked < pending_.size()) {  // it grows while it is walked
             if (--until_tick == 0) {
                 until_tick = tick_every;
-                tick_(c_.table.size(), 2 * std::max<std::uint64_t>(c_.table.size(), max_states_ / 64));
+                tick_(c_.table.size(), 2 * std::max<std::uint64_t>(c_.table.size(), std::min(max_states_, bound_)));
             }
             const std::uint32_t v = pending_[walked++];
             const std::uint64_t key = c_.table.key(v);
@@ -123,13 +141,16 @@ private:
     std::uint64_t max_states_;
     const Tick& tick_;
     std::int64_t runaway_;
+    std::uint64_t bound_;  // on the states, for the progress told
     std::vector<std::uint32_t> pending_;
     std::map<std::pair<std::int64_t, End>, std::uint32_t> end_numbers_;
 };
 
 // Tarjan's strongly connected components, without recursion. Returns the states component
 // by component, successors first, and sets component[v].
-std::vector<std::uint32_t> components_of(const Chain& c, std::vector<std::uint32_t>& component) {
+std::vector<std::uint32_t> components_of(const Chain& c, std::vector<std::uint32_t>& component,
+                                         const std::function<void()>& tick) {
+    std::uint32_t until_tick = tick_every;
     const std::size_t n = c.next.size();
     constexpr std::uint32_t unseen = StateTable::absent;
     std::vector<std::uint32_t> index(n, unseen), low(n, 0), order, open;
@@ -145,6 +166,10 @@ std::vector<std::uint32_t> components_of(const Chain& c, std::vector<std::uint32
     open.push_back(0);
     path.push_back({0, 0});
     while (!path.empty()) {
+        if (--until_tick == 0) {
+            until_tick = tick_every;
+            tick();
+        }
         Frame& f = path.back();
         const std::uint32_t v = f.v;
         if (f.edge < 2) {
@@ -193,28 +218,39 @@ public:
         // Numbered by key, balance first; COLAMD then orders the factorisation (measured: the
         // natural order is faster on oscars-grind's series but hundreds of times slower on
         // dalembert with a capped stake).
-        std::vector<std::uint32_t> states(order.begin() + static_cast<std::ptrdiff_t>(begin),
-                                          order.begin() + static_cast<std::ptrdiff_t>(end));
-        std::sort(states.begin(), states.end(),
-                  [this](std::uint32_t a, std::uint32_t b) { return c_.table.key(a) < c_.table.key(b); });
-        const auto size = static_cast<int>(states.size());
-        std::unordered_map<std::uint32_t, int> local;
-        local.reserve(states.size());
-        for (int i = 0; i < size; ++i) local.emplace(states[static_cast<std::size_t>(i)], i);
-        if (sweep_) {
-            // Swept in the order of d'Alembert's invariant f = balance + k(k - 1) / 2, then
-            // of k: a loss keeps f and raises k, a placed win raises f by one, so only a
-            // cut or a restarted stake moves back.
-            const auto rank = [this](std::uint32_t v) {
+        // Sorted by a rank computed once per state (a look-up per comparison would miss the
+        // cache at every step of a large component's sort).
+        const auto sorted = [&](auto rank) {
+            std::vector<std::pair<decltype(rank(0U)), std::uint32_t>> ranked;
+            ranked.reserve(end - begin);
+            for (std::size_t i = begin; i < end; ++i) {
+                if (((i - begin) & 4095) == 4095) tick_();
+                ranked.emplace_back(rank(order[i]), order[i]);
+            }
+            std::sort(ranked.begin(), ranked.end());
+            std::vector<std::uint32_t> out;
+            out.reserve(ranked.size());
+            for (const auto& [r, v] : ranked) out.push_back(v);
+            return out;
+        };
+        std::vector<std::uint32_t> states =
+            sweep_ ? sorted([this](std::uint32_t v) {
+                // Swept in the order of d'Alembert's invariant f = balance + k(k - 1) / 2, then
+                // of k: a loss keeps f and raises k, a placed win raises f by one, so only a
+                // cut or a restarted stake moves back.
                 const std::uint64_t key = c_.table.key(v);
                 const auto k = static_cast<std::uint64_t>(Packer::position(key).a);
                 return std::pair{(key >> (2 * Packer::count_bits)) + k * (k - 1) / 2, k};
-            };
-            std::sort(states.begin(), states.end(), [&](std::uint32_t a, std::uint32_t b) { return rank(a) < rank(b); });
-            for (int i = 0; i < size; ++i) local[states[static_cast<std::size_t>(i)]] = i;
-            sweep_through(states, local);
+            })
+                   : sorted([this](std::uint32_t v) { return c_.table.key(v); });
+        const auto size = static_cast<int>(states.size());
+        if (sweep_) {
+            sweep_through(states);
             return;
         }
+        std::unordered_map<std::uint32_t, int> local;
+        local.reserve(states.size());
+        for (int i = 0; i < size; ++i) local.emplace(states[static_cast<std::size_t>(i)], i);
         // visits = inflow + Q^T visits within the component: (I - Q^T) visits = inflow.
         std::vector<Eigen::Triplet<double>> entries;
         entries.reserve(3 * states.size());
@@ -245,15 +281,19 @@ public:
 
 private:
     // The same by sweeps (see sweeps.hpp), in the order of the states' keys.
-    void sweep_through(const std::vector<std::uint32_t>& states, const std::unordered_map<std::uint32_t, int>& local) {
+    void sweep_through(const std::vector<std::uint32_t>& states) {
         const std::size_t n = states.size();
+        // Each state's number within the component, in an array over the chain's states.
+        local_.resize(c_.next.size());
+        for (std::size_t i = 0; i < n; ++i) local_[states[i]] = static_cast<std::uint32_t>(i);
         const std::uint32_t here = component_[states[0]];
         InMoves moves;
         moves.build(n, [&](std::size_t i, auto add) {
+            if ((i & 4095) == 4095) tick_();
             for (std::size_t k = 0; k < 2; ++k) {
                 const std::uint32_t w = c_.next[states[i]][k];
                 const bool inside = (w & ends_flag) == 0 && component_[w] == here;
-                add(inside ? static_cast<std::uint32_t>(local.at(w)) : InMoves::none, chance_[k]);
+                add(inside ? local_[w] : InMoves::none, chance_[k]);
             }
         });
         std::vector<double> f(n), weight(n), x;
@@ -288,6 +328,7 @@ private:
     double staked_ = 0;
     bool sweep_;
     std::function<void()> tick_;
+    std::vector<std::uint32_t> local_;
 };
 
 double in_money(const Money& money, std::int64_t units) {
@@ -343,7 +384,7 @@ Figures solve_system(const Rule& rule, const Money& money, std::uint64_t max_sta
     chain.table.drop_index();
 
     std::vector<std::uint32_t> component;
-    const std::vector<std::uint32_t> order = components_of(chain, component);
+    const std::vector<std::uint32_t> order = components_of(chain, component, [&tick, n] { tick(n, 2 * n); });
     // D'Alembert's cut or restarted stake closes its chain into one large component whose
     // factors fill in about as n^1.5 (measured); it is swept instead, in linear memory.
     const bool sweep = rule.system() == System::dalembert && terms.when_short != WhenShort::stop;
