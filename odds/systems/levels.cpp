@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <numeric>
+#include <unordered_map>
 
 #include "odds/sum.hpp"
 #include "odds/systems/state_table.hpp"
@@ -77,7 +78,7 @@ private:
     std::vector<std::int64_t> stakes_;
     std::vector<std::array<Move, 2>> moves_;
     std::vector<std::int64_t> exit_levels_;
-    std::map<std::pair<std::int64_t, End>, std::uint32_t> end_numbers_;
+    std::unordered_map<std::int64_t, std::uint32_t> end_numbers_;  // by 4 * balance + how
     std::int64_t largest_ = 0;
     // The level in sweep order.
     std::vector<std::uint32_t> order_;
@@ -85,7 +86,8 @@ private:
 };
 
 std::uint32_t Walker::end_number(std::int64_t balance, End how) {
-    const auto [at, added] = end_numbers_.try_emplace({balance, how}, static_cast<std::uint32_t>(ends.size()));
+    const auto [at, added] =
+        end_numbers_.try_emplace(4 * balance + static_cast<std::int64_t>(how), static_cast<std::uint32_t>(ends.size()));
     if (added) ends.emplace_back(balance, how);
     return at->second;
 }
@@ -173,8 +175,8 @@ Record Walker::solve() {
     Record r;
     r.level = level_;
     Sum spins, staked;
-    std::map<std::int64_t, double> to_roots;
-    std::map<std::uint32_t, double> ends_met;
+    std::unordered_map<std::int64_t, double> to_roots;
+    std::unordered_map<std::uint32_t, double> ends_met;
     for (std::size_t w = 0; w < n; ++w) {
         const std::uint32_t v = order_[w];
         spins += x[w];
@@ -189,6 +191,8 @@ Record Walker::solve() {
     r.staked = staked.value();
     r.to_roots.assign(to_roots.begin(), to_roots.end());
     r.ends.assign(ends_met.begin(), ends_met.end());
+    std::sort(r.to_roots.begin(), r.to_roots.end());
+    std::sort(r.ends.begin(), r.ends.end());
     return r;
 }
 

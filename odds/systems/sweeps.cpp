@@ -36,6 +36,7 @@ constexpr double relative_tolerance = 1e-15;
 // Past this many sweeps a small part is factorised; a larger one sweeps on.
 constexpr int sweeps_before_lu = 300;
 constexpr int most_sweeps = 1'000'000;
+constexpr int checked_every = 4;
 
 // Per sum (spins, stakes): its value, its last increment and the ratio of the last two.
 struct Tail {
@@ -62,6 +63,9 @@ bool swept(const InMoves& m, const std::vector<double>& f, const std::vector<dou
     Tail spins_tail, staked_tail;
     std::uint32_t until_tick = tick_every;
     for (int sweep = 1; sweep <= most_sweeps; ++sweep) {
+        // The sums are taken every `checked_every` sweeps only (the rule then reads the
+        // increments and their ratio over that many sweeps: the same bound holds).
+        const bool check = sweep % checked_every == 0;
         Sum out, spins, staked;
         for (std::size_t w = 0; w < n; ++w) {
             if (--until_tick == 0) {
@@ -70,15 +74,19 @@ bool swept(const InMoves& m, const std::vector<double>& f, const std::vector<dou
             }
             double s = f[w];
             for (std::uint32_t e = m.first[w]; e < m.first[w + 1]; ++e) s += m.in[e].second * x[m.in[e].first];
-            const double xw = s / (1.0 - m.self[w]);
+            const double xw = m.self[w] == 0 ? s : s / (1.0 - m.self[w]);
             x[w] = xw;
-            out += xw * m.out[w];
-            spins += xw;
-            staked += xw * weight[w];
+            if (check) {
+                out += xw * m.out[w];
+                spins += xw;
+                staked += xw * weight[w];
+            }
         }
-        spins_tail.next(spins.value());
-        staked_tail.next(staked.value());
-        if (total_in - out.value() <= mass_tolerance * total_in && spins_tail.done && staked_tail.done) return true;
+        if (check) {
+            spins_tail.next(spins.value());
+            staked_tail.next(staked.value());
+            if (total_in - out.value() <= mass_tolerance * total_in && spins_tail.done && staked_tail.done) return true;
+        }
         if (sweep >= sweeps_before_lu && n <= largest_factorised) return false;
     }
     throw std::runtime_error("a part of the chain did not converge within " + std::to_string(most_sweeps) +
