@@ -63,10 +63,9 @@ void LevelWalk::walk(const State& entry, bool root_is_exit, bool floorless, std:
     std::array<Move, 3> moves{};
     const std::int64_t unplayable = game_.first_unplayable_step();
     truncated_ = false;
-    // A truncated walk keeps its dense index within a few MiB too (4 bytes a depth a step).
-    const std::int64_t deepest = most == std::numeric_limits<std::size_t>::max()
-                                     ? std::numeric_limits<std::int64_t>::max()
-                                     : static_cast<std::int64_t>((std::size_t{8} << 20) / 4 / index_.size());
+    // A walk with `most` keeps its dense index within index_limit too: past it, the index a
+    // solve of this level would hold is past it as well.
+    const bool limited = most != std::numeric_limits<std::size_t>::max();
     for (std::size_t i = 0; i < states_.size(); ++i) {  // grows while it is walked
         if (states_.size() > most) {
             truncated_ = true;
@@ -104,9 +103,15 @@ void LevelWalk::walk(const State& entry, bool root_is_exit, bool floorless, std:
                 note_exit(how);
                 continue;
             }
-            if (level_ - m.to.balance > deepest) {
-                truncated_ = true;
-                return;
+            if (limited) {
+                const auto& row = index_[static_cast<std::size_t>(m.to.step)];
+                const auto depth = static_cast<std::uint64_t>(level_ - m.to.balance);
+                if (depth >= row.size() &&
+                    index_bytes() + (std::max<std::uint64_t>(depth + 1, 2 * row.size()) - row.capacity()) * 4 >
+                        index_limit) {
+                    truncated_ = true;
+                    return;
+                }
             }
             const std::uint32_t to = index_of(level_ - m.to.balance, m.to.step);
             inner_[i][inner_count_[i]++] = Inner{to, m.chance};

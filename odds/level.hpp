@@ -57,7 +57,8 @@ public:
     // `root_is_exit` a return to the level's root counts as leaving (offset 0), so that a
     // walk from inside a level can use the root's known figures. With `floorless` the loss
     // floor cuts nothing: the walk of a level far above it, which holds every level's.
-    // With `most`, the walk stops once it has met more states than that (truncated()).
+    // With `most`, the walk stops once it has met more states than that, or its dense
+    // index would pass index_limit (truncated()).
     void walk(const State& entry, bool root_is_exit, bool floorless = false,
               std::size_t most = std::numeric_limits<std::size_t>::max());
     bool truncated() const noexcept { return truncated_; }
@@ -65,6 +66,7 @@ public:
     std::size_t size() const noexcept { return steps_.size(); }
     // Bytes the walk holds per state met, its factorisation included (measured bound).
     static constexpr std::uint64_t bytes_per_state = 400;
+    static constexpr std::uint64_t index_limit = std::uint64_t{128} << 20;
 
     // The walk's figures per unit of inflow at its entry (solves the level when walked
     // with `solve`, else only counts it: spins and stakes are then 0, exits' chances too).

@@ -17,7 +17,8 @@ using Ends = std::map<std::int64_t, std::array<double, 3>>;
 
 // Bytes kept per end balance: a node of the ends' map.
 constexpr std::uint64_t bytes_per_end = 80;
-// The most states the bound's walk meets (a few MiB), so that it answers at once.
+// The most states the bound's walk meets (a few MiB), so that it answers at once; its
+// dense index stays within LevelWalk::index_limit.
 constexpr std::size_t largest_walked = std::size_t{1} << 16;
 
 double money(const Game& game, std::int64_t units) {
