@@ -5,6 +5,7 @@
 #include <nanobind/nanobind.h>
 #include <nanobind/stl/pair.h>
 #include <nanobind/stl/string.h>
+#include <nanobind/stl/tuple.h>
 #include <nanobind/stl/unique_ptr.h>
 #include <nanobind/stl/vector.h>
 
@@ -21,6 +22,9 @@
 #include "odds/level.hpp"
 #include "odds/positions.hpp"
 #include "odds/solve.hpp"
+#include "odds/refusals.hpp"
+#include "odds/systems/sample.hpp"
+#include "odds/systems/size.hpp"
 #include "odds/systems/system_chain.hpp"
 #include "strategy/progression.hpp"
 
@@ -34,9 +38,6 @@ namespace {
 // What a solve may hold: its largest level and what it keeps per level and per end.
 constexpr std::uint64_t memory_budget = std::uint64_t{1} << 30;
 constexpr std::uint64_t unlimited = std::numeric_limits<std::uint64_t>::max();
-// A classic system's chain keeps each state's key, index slot, moves, Tarjan's numbers and
-// its share of the sparse LU: about 128 bytes a state, so this many fit the budget.
-constexpr std::uint64_t system_states_in_budget = memory_budget / 128;
 
 // max_states: None (no cap on the count, only on memory) or an int of any size, at least 1.
 std::uint64_t cap_of(nb::handle max_states) {
@@ -112,24 +113,41 @@ void check_size(const Game& game, std::uint64_t cap, std::uint64_t per_level, co
     if (size.states > cap) throw TooManyStates(cap);
 }
 
-std::string mib(std::uint64_t bytes) { return std::to_string((bytes + (1U << 20) - 1) >> 20) + " MiB"; }
+// The Python classes of the engine's refusals (refusals.hpp), made with the module.
+struct Refusals {
+    PyObject* not_playable = nullptr;
+    PyObject* too_large = nullptr;
+    PyObject* endless = nullptr;
+    PyObject* not_offered = nullptr;
+};
+Refusals refusals;
 
-constexpr const char* what_to_change = "choose a larger base unit or a narrower goal and loss limit";
+// Raises `type` with the message, its fields set (None where the refusal names none).
+void raise_refusal(PyObject* type, const NotPlayable& e, std::uint64_t states = 0, std::uint64_t bytes = 0,
+                   std::uint64_t limit = 0) {
+    const nb::object error = nb::steal(PyObject_CallOneArg(type, nb::str(e.what()).ptr()));
+    if (!error.is_valid()) return;  // the call's own error stands
+    const auto field = [](std::uint64_t v) { return v == 0 ? nb::none() : nb::object(nb::int_(v)); };
+    if (type == refusals.too_large) {
+        nb::setattr(error, "states", field(states));
+        nb::setattr(error, "bytes", field(bytes));
+        nb::setattr(error, "limit", field(limit));
+    }
+    PyErr_SetObject(type, error.ptr());
+}
 
-// The engine's own exceptions, as the ValueError that says what to change.
+// The engine's own exceptions, as the Python ones that say what to change.
 void translate(const std::exception_ptr& thrown, void*) {
     try {
         std::rethrow_exception(thrown);
-    } catch (const TooManyStates& e) {
-        const std::string message = "this game's chain has more than " + std::to_string(e.cap()) +
-                                    " states (the cap): " + what_to_change + " (or raise max_states)";
-        PyErr_SetString(PyExc_ValueError, message.c_str());
-    } catch (const TooMuchMemory& e) {
-        const std::string message = "this game needs about " + mib(e.bytes()) + " to solve, more than the " +
-                                    mib(e.budget()) + " a solve may hold: " + what_to_change;
-        PyErr_SetString(PyExc_ValueError, message.c_str());
-    } catch (const std::length_error& e) {
-        PyErr_SetString(PyExc_ValueError, (std::string(e.what()) + ": " + what_to_change).c_str());
+    } catch (const TooLarge& e) {
+        raise_refusal(refusals.too_large, e, e.states(), e.bytes(), e.limit());
+    } catch (const Endless& e) {
+        raise_refusal(refusals.endless, e);
+    } catch (const NotOffered& e) {
+        raise_refusal(refusals.not_offered, e);
+    } catch (const NotPlayable& e) {
+        raise_refusal(refusals.not_playable, e);
     } catch (const NoSuchPosition& e) {
         PyErr_SetString(PyExc_ValueError, (std::string("no position of this game: ") + e.what()).c_str());
     }
@@ -249,33 +267,56 @@ auto one_of(nb::handle value, const char* what, Parse parse, const std::string& 
 
 constexpr const char* lanterns_name = "drifting-lanterns";
 
-Figures strategy_odds(nb::handle name, nb::handle base_unit, nb::handle initial_balance, nb::handle goal,
-                      nb::handle max_loss, nb::handle bet, nb::handle wheel, nb::handle table_max,
-                      nb::handle when_short, nb::handle mode, nb::handle max_states, nb::handle progress) {
-    const bool lanterns = nb::isinstance<nb::str>(name) && nb::cast<std::string>(name) == lanterns_name;
-    const auto system = lanterns ? systems::System::flat
-                                 : one_of(name, "name", systems::system_named,
-                                          systems::system_names() + ", \"" + lanterns_name + "\"");
+// A strategy's game from a call's arguments, checked: Drifting Lanterns' own, or a classic
+// system's rule with its money.
+struct StrategyGame {
+    bool lanterns = false;
+    systems::System system = systems::System::flat;
+    Setting setting;
+    systems::Terms terms;
+
+    systems::Money money() const { return {setting.base_unit.cents, setting.initial_balance.cents}; }
+};
+
+StrategyGame strategy_game(nb::handle name, nb::handle base_unit, nb::handle initial_balance, nb::handle goal,
+                           nb::handle max_loss, nb::handle bet, nb::handle wheel, nb::handle table_max,
+                           nb::handle when_short, nb::handle mode) {
+    StrategyGame g;
+    g.lanterns = nb::isinstance<nb::str>(name) && nb::cast<std::string>(name) == lanterns_name;
+    if (!g.lanterns)
+        g.system = one_of(name, "name", systems::system_named, systems::system_names() + ", \"" + lanterns_name + "\"");
     const auto bet_kind = one_of(bet, "bet", systems::bet_named, systems::bet_names());
     const auto wheel_kind = one_of(wheel, "wheel", systems::wheel_named, systems::wheel_names());
     const auto short_kind = one_of(when_short, "when_short", systems::when_short_named, systems::when_short_names());
-    if (lanterns) {
-        if (wheel_kind != systems::Wheel::single || short_kind != systems::WhenShort::stop)
-            throw nb::value_error("drifting-lanterns plays as the plug-in does, on a single-zero wheel with "
-                                  "when_short=\"stop\": choose wheel=\"single\" and when_short=\"stop\" for it");
-        // It places its own bets (six-lines and squares), whatever `bet` names.
-        return game_odds(base_unit, initial_balance, goal, max_loss, mode, table_max, max_states, progress);
-    }
-    const Setting s = setting(base_unit, initial_balance, goal, max_loss, mode, table_max);
-    const std::uint64_t cap = max_states.is_none() ? system_states_in_budget : cap_of(max_states);
+    if (g.lanterns && (wheel_kind != systems::Wheel::single || short_kind != systems::WhenShort::stop))
+        throw NotOffered("drifting-lanterns plays as the plug-in does, on a single-zero wheel with "
+                         "when_short=\"stop\": choose wheel=\"single\" and when_short=\"stop\" for it");
+    g.setting = setting(base_unit, initial_balance, goal, max_loss, mode, table_max);
+    g.terms = systems::terms_of(bet_kind, wheel_kind, short_kind, g.setting.base_unit.cents, g.setting.goal.cents,
+                                g.setting.max_loss.cents, g.setting.has_table_max ? g.setting.table_max_cents : 0);
+    return g;
+}
+
+// A classic system's size from its terms, refused past the memory budget.
+Size checked_system_size(const systems::Rule& rule) {
+    const Size size = systems::system_size(rule);
+    if (size.bytes > memory_budget) throw TooMuchMemory(size.bytes, memory_budget, size.states);
+    return size;
+}
+
+Figures strategy_odds(nb::handle name, nb::handle base_unit, nb::handle initial_balance, nb::handle goal,
+                      nb::handle max_loss, nb::handle bet, nb::handle wheel, nb::handle table_max,
+                      nb::handle when_short, nb::handle mode, nb::handle max_states, nb::handle progress) {
+    const StrategyGame g =
+        strategy_game(name, base_unit, initial_balance, goal, max_loss, bet, wheel, table_max, when_short, mode);
+    // Drifting Lanterns places its own bets (six-lines and squares), whatever `bet` names.
+    if (g.lanterns) return game_odds(base_unit, initial_balance, goal, max_loss, mode, table_max, max_states, progress);
+    const std::uint64_t cap = cap_of(max_states);
     check_progress(progress);
-    const systems::Terms terms = systems::terms_of(bet_kind, wheel_kind, short_kind, s.base_unit.cents, s.goal.cents,
-                                                   s.max_loss.cents, s.has_table_max ? s.table_max_cents : 0);
-    if (const std::string endless = systems::endless_progression(system, terms); !endless.empty())
-        throw nb::value_error(endless.c_str());
-    const systems::Rule rule(system, terms);
+    const systems::Rule rule(g.system, g.terms);
+    const Size size = checked_system_size(rule);
     return within_limits(progress, [&](const Tick& tick) {
-        return systems::solve_system(rule, {s.base_unit.cents, s.initial_balance.cents}, cap, tick);
+        return systems::solve_system(rule, g.money(), cap, size.states > cap, tick);
     });
 }
 
@@ -318,27 +359,12 @@ Length game_length(nb::handle base_unit, nb::handle initial_balance, nb::handle 
 Length strategy_length(nb::handle name, nb::handle base_unit, nb::handle initial_balance, nb::handle goal,
                        nb::handle max_loss, nb::handle bet, nb::handle wheel, nb::handle table_max,
                        nb::handle when_short, nb::handle mode, nb::handle max_spins, nb::handle progress) {
-    const bool lanterns = nb::isinstance<nb::str>(name) && nb::cast<std::string>(name) == lanterns_name;
-    const auto system = lanterns ? systems::System::flat
-                                 : one_of(name, "name", systems::system_named,
-                                          systems::system_names() + ", \"" + lanterns_name + "\"");
-    const auto bet_kind = one_of(bet, "bet", systems::bet_named, systems::bet_names());
-    const auto wheel_kind = one_of(wheel, "wheel", systems::wheel_named, systems::wheel_names());
-    const auto short_kind = one_of(when_short, "when_short", systems::when_short_named, systems::when_short_names());
-    if (lanterns) {
-        if (wheel_kind != systems::Wheel::single || short_kind != systems::WhenShort::stop)
-            throw nb::value_error("drifting-lanterns plays as the plug-in does, on a single-zero wheel with "
-                                  "when_short=\"stop\": choose wheel=\"single\" and when_short=\"stop\" for it");
-        return game_length(base_unit, initial_balance, goal, max_loss, mode, table_max, max_spins, progress);
-    }
-    const Setting s = setting(base_unit, initial_balance, goal, max_loss, mode, table_max);
+    const StrategyGame g =
+        strategy_game(name, base_unit, initial_balance, goal, max_loss, bet, wheel, table_max, when_short, mode);
+    if (g.lanterns) return game_length(base_unit, initial_balance, goal, max_loss, mode, table_max, max_spins, progress);
     const std::uint64_t asked = spins_of(max_spins);
     check_progress(progress);
-    const systems::Terms terms = systems::terms_of(bet_kind, wheel_kind, short_kind, s.base_unit.cents, s.goal.cents,
-                                                   s.max_loss.cents, s.has_table_max ? s.table_max_cents : 0);
-    if (const std::string endless = systems::endless_progression(system, terms); !endless.empty())
-        throw nb::value_error(endless.c_str());
-    const systems::Rule rule(system, terms);
+    const systems::Rule rule(g.system, g.terms);
     return within_limits(progress, [&](const Tick& tick) {
         const ForwardChain chain = system_chain(rule, length_budget, tick);
         return step_forward(chain, spins_allowed(chain.states(), asked), tick);
@@ -441,6 +467,29 @@ void translate_ceiling(const std::exception_ptr& thrown, void*) {
             " it may: " + what_to_change + " (or set a table limit)";
         PyErr_SetString(PyExc_ValueError, message.c_str());
     }
+// The benchmark's plain Monte Carlo loop: (games, goals reached, spins) of `games` games.
+std::tuple<std::uint64_t, std::uint64_t, std::uint64_t> sample_system(
+    nb::handle name, nb::handle base_unit, nb::handle initial_balance, nb::handle goal, nb::handle max_loss,
+    nb::handle bet, nb::handle wheel, nb::handle table_max, nb::handle when_short, std::uint64_t games,
+    std::uint64_t seed) {
+    const StrategyGame g = strategy_game(name, base_unit, initial_balance, goal, max_loss, bet, wheel, table_max,
+                                         when_short, nb::str(strategy::modes::normal));
+    if (g.lanterns) throw NotOffered("the sampling loop plays the classic systems only");
+    const systems::Rule rule(g.system, g.terms);
+    const systems::Sampled s = within_limits(nb::none(), [&](const Tick& tick) {
+        return systems::sample_games(rule, games, seed, tick);
+    });
+    return {s.games, s.goals, s.spins};
+}
+
+Size strategy_size(nb::handle name, nb::handle base_unit, nb::handle initial_balance, nb::handle goal,
+                   nb::handle max_loss, nb::handle bet, nb::handle wheel, nb::handle table_max, nb::handle when_short,
+                   nb::handle mode) {
+    const StrategyGame g =
+        strategy_game(name, base_unit, initial_balance, goal, max_loss, bet, wheel, table_max, when_short, mode);
+    if (g.lanterns) return game_size(base_unit, initial_balance, goal, max_loss, mode, table_max, false);
+    const systems::Rule rule(g.system, g.terms);
+    return within_limits(nb::none(), [&](const Tick&) { return systems::system_size(rule); });
 }
 
 }  // namespace
@@ -450,6 +499,22 @@ void translate_ceiling(const std::exception_ptr& thrown, void*) {
 NB_MODULE(_engine, m) {
     using odds::Figures;
     m.doc() = "The compiled engine of drifting_lanterns_odds (use the package's functions).";
+    // The refusals of a game, one class per kind, all ValueErrors.
+    const auto refusal = [&m](const char* name, const char* doc, PyObject* base) {
+        PyObject* type = PyErr_NewExceptionWithDoc((std::string("drifting_lanterns_odds.") + name).c_str(), doc, base, nullptr);
+        if (type == nullptr) throw nb::python_error();
+        m.attr(name) = nb::steal(type);
+        return type;  // the module keeps it alive
+    };
+    odds::refusals.not_playable = refusal("NotPlayable", "The engine refuses this game; the message says what to change.",
+                                          PyExc_ValueError);
+    odds::refusals.too_large =
+        refusal("TooLarge", "The game is larger than a solve may be. states, bytes: what it would take (None when "
+                            "not named); limit: the cap or budget passed.", odds::refusals.not_playable);
+    odds::refusals.endless = refusal("Endless", "The strategy's chain has no bound under these terms.",
+                                     odds::refusals.not_playable);
+    odds::refusals.not_offered = refusal("NotOffered", "The strategy does not play under these terms.",
+                                         odds::refusals.not_playable);
     nb::register_exception_translator(odds::translate);
 
     nb::class_<Figures> figures(m, "Figures", "The figures of one game (drifting_lanterns_odds.GameOdds).");
@@ -490,6 +555,13 @@ NB_MODULE(_engine, m) {
     m.def("strategy_odds", &odds::strategy_odds, "name"_a.none(), "base_unit"_a.none(), "initial_balance"_a.none(),
           "goal"_a.none(), "max_loss"_a.none(), nb::kw_only(), "bet"_a.none(), "wheel"_a.none(), "table_max"_a.none(),
           "when_short"_a.none(), "mode"_a.none(), "max_states"_a.none(), "progress"_a.none());
+    m.def("strategy_size", &odds::strategy_size, "name"_a.none(), "base_unit"_a.none(), "initial_balance"_a.none(),
+          "goal"_a.none(), "max_loss"_a.none(), nb::kw_only(), "bet"_a.none(), "wheel"_a.none(), "table_max"_a.none(),
+          "when_short"_a.none(), "mode"_a.none());
+    m.def("_sample_system", &odds::sample_system, "name"_a.none(), "base_unit"_a.none(), "initial_balance"_a.none(),
+          "goal"_a.none(), "max_loss"_a.none(), nb::kw_only(), "bet"_a.none(), "wheel"_a.none(),
+          "table_max"_a.none(), "when_short"_a.none(), "games"_a, "seed"_a,
+          "For benchmarks: (games, goals, spins) of sampled games of a classic system.");
     m.def("game_size", &odds::game_size, "base_unit"_a.none(), "initial_balance"_a.none(), "goal"_a.none(),
           "max_loss"_a.none(), nb::kw_only(), "mode"_a.none(), "table_max"_a.none(), "count"_a);
     m.def("step_downs", &odds::step_downs, "base_unit"_a.none(), "initial_balance"_a.none(), "goal"_a.none(),

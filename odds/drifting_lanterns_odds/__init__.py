@@ -45,10 +45,16 @@ from collections.abc import Callable, Sequence
 from dataclasses import dataclass, fields
 
 from . import _engine
+# The engine's refusals of a game, all ValueErrors: NotPlayable, and its kinds TooLarge
+# (states, bytes: what the game would take, None when not named; limit: the cap or the
+# budget), Endless (a progression with no bounded chain under the terms) and NotOffered
+# (terms the strategy does not play under).
+from ._engine import Endless, NotOffered, NotPlayable, TooLarge
 
 __all__ = ["GameOdds", "GameSize", "PositionOdds", "GamePositions", "game_odds", "game_size",
            "estimate_states", "step_downs", "game_positions", "odds_from", "MEMORY_BUDGET",
-           "strategy_odds", "SYSTEMS", "BETS", "WHEELS", "WHEN_SHORT",
+           "strategy_odds", "strategy_size", "SYSTEMS", "BETS", "WHEELS", "WHEN_SHORT",
+           "NotPlayable", "TooLarge", "Endless", "NotOffered",
            "GameLength", "game_length", "strategy_length", "MOST_STATE_SPINS", "NEGLIGIBLE", "Night", "night",
            "best_odds", "BestOdds", "Stretch", "Certificate", "LAYOUT_BETS", "CERTIFIED_WITHIN"]
 
@@ -280,8 +286,14 @@ def strategy_odds(name: str, base_unit: Amount, initial_balance: Amount, goal: A
     table both block a stake, the game ends at the loss limit.
     base_unit, initial_balance, goal, max_loss, table_max, progress: as for game_odds, with
     the same refusals; a bad name, bet, wheel or when_short raises ValueError listing the
-    valid ones. max_states: as for game_odds; None caps a classic system's chain at what
-    fits MEMORY_BUDGET (its states are kept all at once, unlike Drifting Lanterns' levels).
+    valid ones. max_states: as for game_odds. Before any work the game's size is bounded
+    from its terms (strategy_size): a game past MEMORY_BUDGET is refused at once with
+    TooLarge, one past max_states once its states are counted. With when_short="cap" a
+    d'Alembert or Fibonacci progression whose stake stays at the table's limit while its
+    place climbs without end has an infinite chain: refused with Endless, every finite
+    one is solved. Oscar's Grind is solved series by series (each series' states held
+    once, then the chain of the series' starts), the others over their whole chain.
+    All refusals of a game are NotPlayable (a ValueError).
     """
     raw = _engine.strategy_odds(name, base_unit, initial_balance, goal, max_loss, bet=bet, wheel=wheel,
                                 table_max=table_max, when_short=when_short, mode=mode,
@@ -684,3 +696,17 @@ DEFAULT_BET, DEFAULT_WHEEL, DEFAULT_WHEN_SHORT = BETS[0], WHEELS[0], WHEN_SHORT[
 
 __all__ += ["DEFAULT_BET", "DEFAULT_WHEEL", "DEFAULT_WHEN_SHORT", "MODED_SYSTEM", "MODES", "SYSTEM_NAMES",
             "display_name"]
+def strategy_size(name: str, base_unit: Amount, initial_balance: Amount, goal: Amount, max_loss: Amount, *,
+                  bet: str = "even", wheel: str = "single", table_max: Amount | None = None,
+                  when_short: str = "stop", mode: str = "Normal") -> GameSize:
+    """The size of any strategy's game and the memory its solve holds, at once (well under
+    a second and a few MiB) from the terms alone, as a GameSize with counted=False: for
+    drifting-lanterns, game_size(..., count=False); for a classic system, a bound on its
+    states (for oscars-grind, solved series by series: its levels are the balances a
+    series starts at, largest_level the most states of one; for the others levels is 1),
+    and fits: whether strategy_odds takes it (bytes within MEMORY_BUDGET). Arguments as
+    for strategy_odds, with the same refusals of bad ones."""
+    raw = _engine.strategy_size(name, base_unit, initial_balance, goal, max_loss, bet=bet, wheel=wheel,
+                                table_max=table_max, when_short=when_short, mode=mode)
+    return GameSize(states=raw.states, levels=raw.levels, largest_level=raw.largest_level,
+                    counted=raw.counted, bytes=raw.bytes, fits=raw.bytes <= MEMORY_BUDGET)

@@ -25,6 +25,9 @@ std::string bet_names();
 std::string wheel_names();
 std::string when_short_names();
 
+// The most balances a classic system's game may span (its states' keys hold no more).
+inline constexpr std::int64_t widest_system_range = (std::int64_t{1} << 22) - 2;
+
 inline constexpr std::int64_t no_table_limit = std::numeric_limits<std::int64_t>::max() / 4;
 
 struct Terms {
