@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "odds/chain.hpp"
+#include "odds/refusals.hpp"
 #include "odds/sum.hpp"
 
 namespace odds {
@@ -110,6 +111,7 @@ ForwardChain system_chain(const systems::Rule& rule, const LengthBudget& budget,
     const systems::Placement start = rule.place(0, rule.first());
     if (terms.target <= 0 || start.end != End::none) return chain;
     const double win = terms.win_chance();
+    const std::int64_t runaway = rule.runaway_index();
     Finder<SystemKey, SystemKeyHash> finder(budget, 0);
     // Each state before a spin: its balance and the stake placed there.
     std::vector<std::pair<std::int64_t, systems::Placement>> states{{0, start}};
@@ -123,6 +125,8 @@ ForwardChain system_chain(const systems::Rule& rule, const LengthBudget& budget,
             if (to >= terms.target) continue;  // the goal
             const systems::Placement next = rule.place(to, rule.after(here.position, won, here.wanted, here.stake));
             if (next.end != End::none) continue;
+            // Past the proven runaway index the progression climbs for good: no bound to step within.
+            if (next.position.a > runaway) throw Endless(rule.endless());
             const std::uint32_t id = finder.number(SystemKey{to, next.position}, added);
             if (added) states.emplace_back(to, next);
             finder.move(chain, id, won ? win : 1.0 - win);

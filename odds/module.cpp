@@ -467,6 +467,8 @@ void translate_ceiling(const std::exception_ptr& thrown, void*) {
             " it may: " + what_to_change + " (or set a table limit)";
         PyErr_SetString(PyExc_ValueError, message.c_str());
     }
+}
+
 // The benchmark's plain Monte Carlo loop: (games, goals reached, spins) of `games` games.
 std::tuple<std::uint64_t, std::uint64_t, std::uint64_t> sample_system(
     nb::handle name, nb::handle base_unit, nb::handle initial_balance, nb::handle goal, nb::handle max_loss,
