@@ -6,7 +6,7 @@ seeded random generator."""
 from fractions import Fraction
 
 BETS = {"even": (18, 1), "dozen": (12, 2), "six-line": (6, 5), "straight": (1, 35)}
-WHEELS = {"single": 37, "double": 38}
+WHEELS = {"single": 37, "double": 38, "triple": 39}
 
 
 def fib(i):
