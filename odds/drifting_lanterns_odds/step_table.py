@@ -206,9 +206,9 @@ def _bet(number: int, index: int, raw: object, wheel: str) -> Bet:
     if isinstance(stake, bool) or not isinstance(stake, int) or not 1 <= stake <= 2 ** 31:
         raise StrategyError(f"{where}.stake", f"must be a whole number of base units, 1 or more, not {stake!r}")
     fixed = _engine.layout_pockets(kind, wheel)
+    if fixed is None and kind == "top-line":  # a layout without one
+        raise StrategyError(f"{where}.bet", _engine.bet_problem(kind, [], wheel))
     if "pockets" not in fields:
-        if fixed is None and kind == "top-line":
-            raise StrategyError(f"{where}.bet", _engine.bet_problem(kind, [], wheel))
         if fixed is None:
             raise StrategyError(f"{where}.pockets", f"missing: name the pockets this {kind} covers")
         return Bet(kind, tuple(fixed), stake)
@@ -233,14 +233,23 @@ def _pocket(where: str, value: object, wheel: str) -> int:
     else:
         number = -1
     if not 0 <= number < on_wheel or (isinstance(value, int) and number > 36):
-        raise StrategyError(where, f"no pocket {value!r} on a {wheel}-zero wheel "
-                                   f"(0 to 36{', \"00\"' if on_wheel > 37 else ''}"
-                                   f"{', \"000\"' if on_wheel > 38 else ''})")
+        named = ["0 to 36", '"00"', '"000"'][:on_wheel - 36]
+        raise StrategyError(where, f"no pocket {value!r} on a {wheel}-zero wheel ({', '.join(named)})")
     return number
 
 
 def _check_flow(steps: tuple[Step, ...]) -> None:
-    """Every step reachable from step 1, and no run of sit-out steps that loops."""
+    """No run of sit-out steps that loops, and every step reachable from step 1."""
+    for number in range(1, len(steps) + 1):
+        run, at = [], number
+        while not steps[at - 1].bets:
+            if at in run:
+                loop = ", ".join(str(s) for s in run[run.index(at):])
+                raise StrategyError(f"step {number}, even", f"sit-out steps {loop} lead back to one another: "
+                                                            f"the game would never end; send one to a step "
+                                                            f"that bets")
+            run.append(at)
+            at = steps[at - 1].even
     seen, todo = {1}, [1]
     while todo:
         step = steps[todo.pop() - 1]
@@ -252,13 +261,3 @@ def _check_flow(steps: tuple[Step, ...]) -> None:
     for number in range(1, len(steps) + 1):
         if number not in seen:
             raise StrategyError(f"step {number}", "cannot be reached from step 1 by any transition")
-    for number, step in enumerate(steps, start=1):
-        run, at = [], number
-        while not steps[at - 1].bets:
-            if at in run:
-                loop = ", ".join(str(s) for s in run[run.index(at):])
-                raise StrategyError(f"step {number}, even", f"sit-out steps {loop} lead back to one another: "
-                                                            f"the game would never end; send one to a step "
-                                                            f"that bets")
-            run.append(at)
-            at = steps[at - 1].even

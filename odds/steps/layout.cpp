@@ -219,7 +219,8 @@ std::string problem(Kind kind, Pockets pockets, Wheel wheel) {
     const std::string layout = std::string(wheel_word(wheel)) + " layout";
     if (valid.empty()) return "there is no " + std::string(name_of(kind)) + " on a " + layout;
     std::string named;
-    for (int p = 0; p < most_pockets; ++p) {
+    for (int i = 0; i < most_pockets; ++i) {
+        const int p = i < 3 ? (i == 0 ? 0 : double_zero + i - 1) : i - 2;  // the zeros first
         if ((pockets & bit(p)) == 0) continue;
         if (!named.empty()) named += ", ";
         named += pocket_name(p);
