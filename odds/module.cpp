@@ -319,6 +319,12 @@ nb::object layout_pockets(nb::handle kind, nb::handle wheel) {
     return nb::cast(listed(*fixed));
 }
 
+double bet_edge(nb::handle kind, nb::handle wheel, nb::handle rule) {
+    return steps::edge(one_of(kind, "bet", steps::kind_named, steps::kind_names()),
+                       one_of(wheel, "wheel", systems::wheel_named, systems::wheel_names()),
+                       one_of(rule, "rule", steps::rule_named, steps::rule_names()));
+}
+
 // A step table from [(bets, up, even, down)], each bet (kind, pockets, stake), steps
 // numbered from 0. The package checks a table and names its mistakes; this check only
 // keeps the chain sound.
@@ -428,6 +434,7 @@ NB_MODULE(_engine, m) {
           "when_short"_a.none(), "max_states"_a.none(), "progress"_a.none());
     m.def("bet_problem", &odds::bet_problem, "kind"_a.none(), "pockets"_a.none(), "wheel"_a.none());
     m.def("layout_pockets", &odds::layout_pockets, "kind"_a.none(), "wheel"_a.none());
+    m.def("bet_edge", &odds::bet_edge, "kind"_a.none(), "wheel"_a.none(), "rule"_a.none());
     m.def("game_size", &odds::game_size, "base_unit"_a.none(), "initial_balance"_a.none(), "goal"_a.none(),
           "max_loss"_a.none(), nb::kw_only(), "mode"_a.none(), "table_max"_a.none(), "count"_a);
     m.def("step_downs", &odds::step_downs, "base_unit"_a.none(), "initial_balance"_a.none(), "goal"_a.none(),

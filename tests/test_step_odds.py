@@ -205,3 +205,13 @@ def test_a_box_past_the_cap_is_refused_at_once_with_its_size():
     flat = table_of(([("red", None, 1)], 1, 2), ([("red", None, 2)], 1, 1))
     with pytest.raises(ValueError, match=r"spans 400000 states .* more than the cap of 1000"):
         odds.strategy_odds(flat, 0.01, 1000, 1000, 1000, max_states=1000)
+
+
+@pytest.mark.parametrize("wheel", ["single", "double", "triple"])
+@pytest.mark.parametrize("rule", odds.RULES)
+def test_the_engines_edge_of_each_bet_is_the_enumerated_one(wheel, rule):
+    for kind in odds.BET_KINDS:
+        if kind == "top-line" and wheel == "triple":
+            assert odds.bet_edge(kind, wheel, rule) != odds.bet_edge(kind, wheel, rule)  # NaN: no such bet
+            continue
+        assert odds.bet_edge(kind, wheel, rule) == pytest.approx(float(edge_of(kind, wheel, rule)), rel=1e-15)

@@ -49,7 +49,7 @@ from .step_table import BET_KINDS, RULES, StepTable, StrategyError, load as load
 __all__ = ["GameOdds", "GameSize", "PositionOdds", "GamePositions", "game_odds", "game_size",
            "estimate_states", "step_downs", "game_positions", "odds_from", "MEMORY_BUDGET",
            "strategy_odds", "SYSTEMS", "BETS", "WHEELS", "WHEN_SHORT", "BET_KINDS", "RULES", "StepTable",
-           "StrategyError", "load_strategy"]
+           "StrategyError", "load_strategy", "bet_edge"]
 
 Amount = int | float
 Progress = Callable[[int, int], object]
@@ -331,3 +331,12 @@ def _step_table(name: object) -> StepTable | None:
     if isinstance(name, os.PathLike) or (isinstance(name, str) and name.lower().endswith((".toml", ".json"))):
         return load_strategy(name)
     return None
+
+
+def bet_edge(kind: str, wheel: str = "single", rule: str = "none") -> float:
+    """What the house keeps of each unit staked on a bet of the layout (BET_KINDS; a named
+    system's bet by its name in BETS) on the wheel under the rule (RULES; a held stake
+    followed to its end): 1/37 of most bets on a single-zero wheel, 3/38 of the top line on
+    a double-zero one, 1/74 of an even-money bet under la partage on a single-zero wheel.
+    NaN where the layout has no such bet (the top line on a triple-zero wheel)."""
+    return _engine.bet_edge(kind, wheel, rule)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <limits>
 #include <utility>
 
 namespace odds::steps {
@@ -229,6 +230,36 @@ std::string problem(Kind kind, Pockets pockets, Wheel wheel) {
     if (named.empty()) named = "no pockets";
     return "pockets " + named + " do not form a " + std::string(name_of(kind)) + " on a " + layout + " (a " +
            std::string(name_of(kind)) + " covers " + std::to_string(size) + (size == 1 ? " pocket)" : " pockets)");
+}
+
+double edge(Kind kind, Wheel wheel, Rule rule) {
+    const std::vector<Pockets> valid = forms(kind, wheel);
+    if (valid.empty()) return std::numeric_limits<double>::quiet_NaN();
+    const auto n = static_cast<double>(pockets_on(wheel));
+    const double zeros = n - 36;
+    double back = std::popcount(valid.front()) * static_cast<double>(pays(kind, wheel) + 1) / n;
+    if (even_money(kind)) {
+        // A held stake comes back on a win (18 pockets), then per the variant on a zero.
+        double held = 0;
+        switch (rule) {
+            case Rule::none:
+                break;
+            case Rule::la_partage:
+                held = 0.5;
+                break;
+            case Rule::en_prison_lost:
+                held = 18 / n;
+                break;
+            case Rule::en_prison_halved:
+                held = 18 / n + zeros / n / 2;
+                break;
+            case Rule::en_prison_held:
+                held = 18 / (n - zeros);
+                break;
+        }
+        back += zeros / n * held;
+    }
+    return 1 - back;
 }
 
 std::optional<Rule> rule_named(std::string_view name) {

@@ -58,4 +58,8 @@ bool en_prison(Rule rule) noexcept;
 // Whether a stake can come back by halves under the rule.
 bool halves(Rule rule) noexcept;
 
+// What the house keeps of each unit staked on the bet under the wheel and rule, a held
+// stake followed to its end (NaN where the layout has no such bet).
+double edge(Kind kind, Wheel wheel, Rule rule);
+
 }  // namespace odds::steps
