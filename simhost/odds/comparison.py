@@ -12,7 +12,7 @@ from pathlib import Path
 from typing import Any, Callable, Iterable, Sequence, TextIO
 
 from ..table import figures
-from .engine import solve_strategy
+from .engine import bet_edge, solve_strategy
 
 chance, duration, money = figures.chance, figures.duration, figures.money
 
@@ -20,8 +20,8 @@ LANTERNS = "drifting-lanterns"
 MODES = ("Normal", "Conservative")
 CLASSIC = ("flat", "martingale", "grand-martingale", "dalembert", "fibonacci", "oscars-grind", "paroli",
            "1-3-2-6", "bold")
-EDGE = {"single": 1 / 37, "double": 1 / 19}
-EDGE_TEXT = {"single": "1/37", "double": "1/19"}
+EDGE = {"single": 1 / 37, "double": 1 / 19, "triple": 1 / 13}
+EDGE_TEXT = {"single": "1/37", "double": "1/19", "triple": "1/13"}
 
 Progress = Callable[[int, int], object]
 
@@ -38,14 +38,17 @@ class Terms:
     wheel: str = "single"
     table_max: int | float | None = None
     when_short: str = "stop"
+    rule: str = "none"  # the house rule on even money, for a step table's bets
 
 
 @dataclass(frozen=True)
 class Choice:
-    """A system to compare, with its mode (Drifting Lanterns plays two)."""
+    """A system to compare, with its mode (Drifting Lanterns plays two), or a player's own
+    step table (`table`, named by its name)."""
 
     name: str
     mode: str = "Normal"
+    table: Any = None
 
     @property
     def label(self) -> str:
@@ -98,10 +101,12 @@ class Comparison:
 def solve(terms: Terms, choice: Choice, *, goal: int | float | None = None,
           progress: Progress | None = None) -> Any:
     """One system's StrategyOdds under the terms (at another goal when given)."""
+    own = choice.table is not None
     return solve_strategy(
-        choice.name, terms.base_unit, terms.balance, terms.goal if goal is None else goal, terms.max_loss,
-        bet=terms.bet, wheel=terms.wheel, table_max=terms.table_max, when_short=terms.when_short,
-        mode=choice.mode, progress=progress)
+        choice.table if own else choice.name, terms.base_unit, terms.balance,
+        terms.goal if goal is None else goal, terms.max_loss, bet=terms.bet, wheel=terms.wheel,
+        table_max=terms.table_max, when_short=terms.when_short, mode=choice.mode,
+        rule=terms.rule if own else None, progress=progress)
 
 
 def _span(progress: Progress | None, index: int, count: int) -> Progress | None:
@@ -153,15 +158,28 @@ def _skippable(message: str) -> bool:
 def house_edge_line(terms: Terms, rows: Sequence[Row]) -> str:
     """The one line of proof under the table: every system's expected result is minus the
     wheel's edge times its expected total staked, with the largest relative deviation."""
-    edge = EDGE[terms.wheel]
     witnesses = [r for r in rows if r.odds.expected_staked > 0]
     if not witnesses:
         return "House edge: no system above placed a stake."
-    worst = max(abs(r.expected_result + edge * r.odds.expected_staked) / (edge * r.odds.expected_staked)
-                for r in witnesses)
+    worst = max(abs(r.expected_result + kept(terms, r)) / kept(terms, r) for r in witnesses)
     verdict = "holds" if worst <= 1e-9 else "FAILS"
+    # A step table's bets may carry other edges than the wheel's (the top line, a French rule).
+    own = [r.choice.label for r in witnesses if r.choice.table is not None
+           and abs(kept(terms, r) - EDGE[terms.wheel] * r.odds.expected_staked) > 1e-9 * kept(terms, r)]
+    each = (f", and for {', '.join(own)} the sum over its kinds of bet of each one's edge (rule: {terms.rule}) "
+            f"x what is staked on it" if own else "")
     return (f"House edge {verdict}: for every system above, expected result = -{EDGE_TEXT[terms.wheel]} "
-            f"x expected total staked (largest deviation {worst:.1e} of it); no system changes the edge.")
+            f"x expected total staked{each} (largest deviation {worst:.1e} of it); no system changes the edge.")
+
+
+def kept(terms: Terms, row: Row) -> float:
+    """What the house keeps of a row's stakes on average: each kind of bet's edge (under
+    the rule, for a step table) times what is staked on it."""
+    by_bet = row.odds.staked_by_bet
+    if not by_bet:
+        return EDGE[terms.wheel] * row.odds.expected_staked
+    rule = terms.rule if row.choice.table is not None else "none"
+    return sum(staked * bet_edge(kind, terms.wheel, rule) for kind, staked in by_bet.items())
 
 
 CSV_COLUMNS = ("system", "mode", "chance_goal", "chance_loss_limit", "chance_table_limit", "expected_result",
@@ -216,12 +234,18 @@ def table_lines(terms: Terms, comparison: Comparison, *, seconds_per_spin: float
     limit = "no table limit" if terms.table_max is None else f"table limit {cash(terms.table_max)} a round"
     out = [f"Base unit {cash(terms.base_unit)}, balance {cash(terms.balance)}, goal {cash(terms.goal)}, "
            f"loss limit {cash(terms.max_loss)}, {terms.bet} bets, {terms.wheel}-zero wheel, {limit}, "
-           f"when short: {terms.when_short}. Chance of each end, sorted by the chance of the goal:",
+           f"when short: {terms.when_short}{_rule_text(terms, comparison.rows)}. "
+           f"Chance of each end, sorted by the chance of the goal:",
            line(head)]
     out += [line(b) for b in body]
     out += [f"{c.label}: skipped ({why})" for c, why in comparison.skipped]
     out.append(house_edge_line(terms, comparison.rows))
     return out
+
+
+def _rule_text(terms: Terms, rows: Sequence[Row]) -> str:
+    own = [r.choice.label for r in rows if r.choice.table is not None]
+    return f", {', '.join(own)} under the rule {terms.rule} on even money" if own and terms.rule != "none" else ""
 
 
 # The backward question: the largest goal within a risk of ending at the loss limit.

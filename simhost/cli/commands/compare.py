@@ -38,6 +38,8 @@ class Request:
     csv: Path | None = None
     risk: str | None = None  # a percentage, as typed
     host: HostSetting = HostSetting()
+    strategy: Path | None = None  # a strategy file, its row beside the systems
+    rule: str | None = None  # the house rule on even money for its bets (None: the file's)
 
 
 def arguments(parser: argparse.ArgumentParser) -> Build:
@@ -47,7 +49,7 @@ def arguments(parser: argparse.ArgumentParser) -> Build:
                         help=f"the bet every system places: even, dozen, six-line or straight "
                              f"(default: {Request.bet})")
     parser.add_argument("--wheel", default=Request.wheel, metavar="WHEEL",
-                        help=f"single (37 pockets) or double (38) (default: {Request.wheel})")
+                        help=f"single (37 pockets), double (38) or triple (39) (default: {Request.wheel})")
     parser.add_argument("--when-short", default=Request.when_short, metavar="RULE",
                         help="when the next stake cannot be placed: stop (the game ends), cap (stake the "
                              "most allowed) or restart (back to the first stake) (default: stop)")
@@ -64,11 +66,18 @@ def arguments(parser: argparse.ArgumentParser) -> Build:
     parser.add_argument("--risk", metavar="P",
                         help="instead: per system, the largest goal (in whole base units) whose chance of "
                              "ending at the loss limit is at most P%%")
+    parser.add_argument("--strategy", metavar="FILE", type=Path,
+                        help="also a strategy file's own step table (TOML or JSON), its row beside the "
+                             "systems on the same terms")
+    parser.add_argument("--rule", metavar="RULE",
+                        help="the house rule on the strategy file's even-money bets: none, la-partage, "
+                             "en-prison-lost, en-prison-held or en-prison-halved (default: the file's)")
     host_of = host_setting(parser)
     return lambda args: Request(
         base_unit=args.base_unit, amounts=amounts_of(args), bet=args.bet, wheel=args.wheel,
         when_short=args.when_short, systems=args.systems, limit=limit_of(args), table_max=args.table_max,
-        currency=args.currency, csv=args.csv, risk=args.risk, host=host_of(args))
+        currency=args.currency, csv=args.csv, risk=args.risk, host=host_of(args), strategy=args.strategy,
+        rule=args.rule)
 
 
 def checked(catalog: object, request: Request) -> check.Compared:
@@ -78,7 +87,7 @@ def checked(catalog: object, request: Request) -> check.Compared:
                           when_short=request.when_short, systems_named=request.systems,
                           casino=request.limit.casino, table_name=request.limit.table,
                           table_max=request.table_max, currency_name=request.currency,
-                          risk_asked=request.risk)
+                          risk_asked=request.risk, strategy=request.strategy, rule=request.rule)
 
 
 def csv_file(path: Path) -> Path:

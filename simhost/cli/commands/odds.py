@@ -3,9 +3,10 @@ from __future__ import annotations
 
 import argparse
 from dataclasses import dataclass
+from pathlib import Path
 from typing import Any, Sequence
 
-from ...odds import GAMES_PER_ESTIMATE, Setting, report, solve
+from ...odds import GAMES_PER_ESTIMATE, Setting, report, solve, solve_strategy
 from ...table import BOTH_MODES, MODES, NORMAL, Money, figures
 from ... import check
 from ..arguments import Build, amounts, base_unit_option, currency_option, host_setting, table_limit
@@ -19,7 +20,7 @@ NAME = "odds"
 HELP = "the exact chance, cost and length of a game"
 DESCRIPTION = ("Computes a game's exact figures, not sampled: the chance of reaching the goal and of each "
                "other end, the expected result, the expected number of spins and the time they take at "
-               "the table.")
+               "the table. With --strategy, those of a strategy file's own step table instead.")
 
 
 @dataclass(frozen=True)
@@ -31,6 +32,10 @@ class Request:
     currency: str = "USD"
     estimate: bool = False  # add the plug-in's own estimate
     host: HostSetting = HostSetting()
+    strategy: Path | None = None  # a strategy file's step table instead of the plug-in's game
+    wheel: str | None = None  # for the strategy file (None: the file's own), as its rule and when_short
+    rule: str | None = None
+    when_short: str | None = None
 
 
 def arguments(parser: argparse.ArgumentParser) -> Build:
@@ -43,19 +48,37 @@ def arguments(parser: argparse.ArgumentParser) -> Build:
     parser.add_argument("--estimate", action="store_true",
                         help=f"add the plug-in's own estimate from {GAMES_PER_ESTIMATE} simulated games of "
                              f"{ESTIMATE_MEASURES}, beside the exact chance of that game")
+    parser.add_argument("--strategy", metavar="FILE", type=Path,
+                        help="instead: the exact figures of a strategy file's own step table (TOML or JSON)")
+    parser.add_argument("--wheel", metavar="WHEEL",
+                        help="with --strategy: single (37 pockets), double (38) or triple (39) (default: the file's)")
+    parser.add_argument("--rule", metavar="RULE",
+                        help="with --strategy: the house rule on even-money bets: none, la-partage, "
+                             "en-prison-lost, en-prison-held or en-prison-halved (default: the file's)")
+    parser.add_argument("--when-short", metavar="RULE",
+                        help="with --strategy: when the next stake cannot be placed: stop, cap or restart "
+                             "(default: the file's)")
     host_of = host_setting(parser, writes=False)
     return lambda args: Request(
         base_unit=args.base_unit, amounts=amounts_of(args),
         modes=Request.modes if args.mode == "both" else (args.mode,), limit=limit_of(args),
-        currency=args.currency, estimate=args.estimate, host=host_of(args))
+        currency=args.currency, estimate=args.estimate, host=host_of(args), strategy=args.strategy,
+        wheel=args.wheel, rule=args.rule, when_short=args.when_short)
 
 
 def checked(session: Session, request: Request) -> check.Game:
     a = request.amounts
+    if request.strategy is None:
+        for field, given in (("wheel", request.wheel), ("when_short", request.when_short)):
+            if given is not None:
+                raise check.Refused(field, f"--{field.replace('_', '-')} applies to a strategy file "
+                                           f"(--strategy FILE); Drifting Lanterns plays a single-zero wheel "
+                                           f"and stops when its next stake cannot be placed")
+        check.own_strategy(None, rule=request.rule)
     game = check.game(session.host.catalog, balance=a.balance, goal=a.goal, max_loss=a.max_loss,
                       base_unit=request.base_unit, casino=request.limit.casino,
                       table_name=request.limit.table, currency_name=request.currency,
-                      sampled=request.estimate, exact_modes=request.modes)
+                      sampled=request.estimate, exact_modes=request.modes if request.strategy is None else ())
     if request.estimate:  # the game the estimate measures is solved too
         check.small_enough(measured(setting_of(game)))
     return game
@@ -99,7 +122,32 @@ def odds(session: Session, game: check.Game, modes: Sequence[str], estimate: boo
                      f"the exact chance of that game: {figures.chance(exact.chance)}")
 
 
+def own_odds(session: Session, game: check.Game, own: check.Own) -> None:
+    """Prints the exact figures of a strategy file's step table in the game."""
+    console, currency = session.console, game.currency
+    setting = setting_of(game)
+    bar = Bar(console.out, f"solving {own.table.name}", delay=bar_delay())
+    try:
+        result = solve_strategy(own.table, setting.base_unit, setting.balance, setting.goal, setting.max_loss,
+                                wheel=own.wheel, table_max=setting.table_max, when_short=own.when_short,
+                                rule=own.rule, progress=bar)
+    finally:
+        bar.close()
+    heading = (f"{amounts_text(currency, base_unit=game.base_unit, balance=game.balance, goal=game.goal, max_loss=game.max_loss)}, "
+               f"{limit_text(game.stake_limit, currency)}, {own.wheel}-zero wheel, rule {own.rule}, "
+               f"when short: {own.when_short}")
+    for line in report([setting], [result], session.host.catalog.timing, currency=currency, heading=heading,
+                       heads=[own.table.name], wheel=own.wheel):
+        console.line(line)
+
+
 def run(request: Request, console: Console) -> int:
     with open_session(request.host, console, writes=False) as session:
-        odds(session, checked(session, request), request.modes, request.estimate)
+        own = check.own_strategy(request.strategy, wheel=request.wheel, rule=request.rule,
+                                 when_short=request.when_short)
+        game = checked(session, request)
+        if own is not None:
+            own_odds(session, game, own)
+        else:
+            odds(session, game, request.modes, request.estimate)
     return 0
