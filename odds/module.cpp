@@ -35,6 +35,10 @@ constexpr std::uint64_t unlimited = std::numeric_limits<std::uint64_t>::max();
 // A classic system's chain keeps each state's key, index slot, moves, Tarjan's numbers and
 // its share of the sparse LU: about 128 bytes a state, so this many fit the budget.
 constexpr std::uint64_t system_states_in_budget = memory_budget / 128;
+// A step table's chain keeps, per state of its box, its number, and per state reached its
+// moves and its share of the sparse LU: about 512 bytes a state reached (measured: 1.24 GB
+// for 2.4 million states of a four-step progression), so a box of this many fits the budget.
+constexpr std::uint64_t step_states_in_budget = memory_budget / 512;
 
 // max_states: None (no cap on the count, only on memory) or an int of any size, at least 1.
 std::uint64_t cap_of(nb::handle max_states) {
@@ -372,7 +376,7 @@ Figures steps_odds(nb::handle table, nb::handle base_unit, nb::handle initial_ba
     const auto short_kind = one_of(when_short, "when_short", systems::when_short_named, systems::when_short_names());
     const steps::Table steps_table = table_of(table, wheel_kind, rule_kind);
     const Setting s = setting(base_unit, initial_balance, goal, max_loss, nb::str("Normal"), table_max);
-    const std::uint64_t cap = max_states.is_none() ? system_states_in_budget : cap_of(max_states);
+    const std::uint64_t cap = max_states.is_none() ? step_states_in_budget : cap_of(max_states);
     check_progress(progress);
     const systems::Terms terms = systems::terms_of(systems::Bet::even, wheel_kind, short_kind, s.base_unit.cents,
                                                    s.goal.cents, s.max_loss.cents, s.has_table_max ? s.table_max_cents : 0);

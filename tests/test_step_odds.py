@@ -215,3 +215,25 @@ def test_the_engines_edge_of_each_bet_is_the_enumerated_one(wheel, rule):
             assert odds.bet_edge(kind, wheel, rule) != odds.bet_edge(kind, wheel, rule)  # NaN: no such bet
             continue
         assert odds.bet_edge(kind, wheel, rule) == pytest.approx(float(edge_of(kind, wheel, rule)), rel=1e-15)
+
+
+def test_a_box_past_the_memory_budget_is_refused_by_default():
+    martingale = progression((1, 2, 4, 8), lambda i: 0, lambda i: (i + 1) % 4)
+    with pytest.raises(ValueError, match=r"spans 2400000 states .* choose a larger base unit"):
+        odds.strategy_odds(martingale, 0.01, 3000, 3000, 3000)
+
+
+def test_progress_is_told_and_what_it_raises_stops_the_solve():
+    told = []
+    column = odds.load_strategy(Path(__file__).parents[1] / "examples" / "column-progression.toml")
+    odds.strategy_odds(column, 0.5, 300, 30, 200, progress=lambda done, total: told.append((done, total)))
+    assert told and all(0 <= done <= total for done, total in told)
+
+    class Stop(Exception):
+        pass
+
+    def stop(done, total):
+        raise Stop
+
+    with pytest.raises(Stop):
+        odds.strategy_odds(column, 0.5, 300, 30, 200, progress=stop)
