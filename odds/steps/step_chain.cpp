@@ -22,15 +22,28 @@ constexpr std::uint32_t absent = std::numeric_limits<std::uint32_t>::max();
 constexpr std::uint32_t ends_flag = 1U << 31;  // in a move's target: an end, numbered below it
 constexpr std::uint32_t tick_every = 1U << 12;
 
-// One spin's stakes from a state: the step played (the first one after a restart), each of
-// its bets' stake in base units (0: not placed, after a cap) and their total in the chain's
-// units; or the end the game meets there.
+// One spin's stakes from a state: the step played (the first one after a restart) and the
+// total in the chain's units; each bet's stake in base units only where the terms cut them
+// (`cut`; otherwise the step's own); or the end the game meets there.
 struct Placement {
     End end = End::none;
     std::uint32_t step = 0;
+    bool cut = false;
     std::vector<std::int64_t> stakes;
     std::int64_t total = 0;
+
+    std::int64_t stake(const Step& s, std::size_t i) const noexcept { return cut ? stakes[i] : s.bets[i].stake; }
 };
+
+// Where the pockets of one spin take the game: the balance moves by `change` and the step's
+// `outcome` picks the next one, or the stake stays held on the zero numbered `held` (1 on).
+struct Move {
+    std::int64_t change = 0;
+    Outcome outcome = even;
+    std::size_t held = 0;
+    std::uint32_t pockets = 0;
+};
+using Moves = std::vector<Move>;
 
 // The game's rules in the chain's units: base units, or half units where a rule hands back
 // half an even-money stake.
@@ -43,6 +56,13 @@ public:
         for (const Step& s : t_.steps)
             for (const Bet& b : s.bets) held = held || even_money(b.kind);
         prisons_ = en_prison(t_.rule) && held ? zeros_.size() : 0;
+        // A step's moves with its own stakes, per held zero: read, not worked out, per state.
+        for (std::uint32_t step = 0; step < t_.steps.size(); ++step) {
+            Placement own;
+            own.step = step;
+            for (const Bet& b : t_.steps[step].bets) own.total += b.stake * unit_;
+            for (std::size_t prison = 0; prison < layers(); ++prison) own_moves_.push_back(work_out(own, prison));
+        }
     }
 
     std::int64_t unit() const noexcept { return unit_; }
@@ -58,55 +78,12 @@ public:
         return p;
     }
 
-    // Every pocket's move from the state at `balance` (before the spin, or before the spin
-    // that sent a stake en prison on the zero `prison` - 1): emit(pockets, balance after, outcome)
-    // once the spin is settled, emit_held(pockets, prison) while a stake stays held.
-    template <class Settled, class Held>
-    void moves(std::int64_t balance, const Placement& p, std::size_t prison, Settled settled, Held held) const {
-        const auto& bets = t_.steps[p.step].bets;
-        const auto covers = [&](std::size_t i, int pocket) { return (bets[i].pockets >> pocket & 1U) != 0; };
-        // What the bets return on `pocket`, and what they send en prison there (base units).
-        const auto returned = [&](int pocket, std::int64_t& sent) {
-            std::int64_t back = 0;
-            for (std::size_t i = 0; i < bets.size(); ++i) {
-                if (p.stakes[i] == 0) continue;
-                if (covers(i, pocket)) {
-                    back += p.stakes[i] * (pays(bets[i].kind, t_.wheel) + 1) * unit_;
-                } else if (even_money(bets[i].kind) && is_zero(pocket)) {
-                    if (t_.rule == Rule::la_partage) back += p.stakes[i] * unit_ / 2;
-                    if (en_prison(t_.rule)) sent += p.stakes[i];
-                }
-            }
-            return back;
-        };
-        const auto judged = [&](std::int64_t back) { return back > p.total ? up : back == p.total ? even : down; };
-        if (prison == 0) {
-            for (int q = 0; q < pockets_; ++q) {
-                std::int64_t sent = 0;
-                const std::int64_t back = returned(q, sent);
-                if (sent > 0)
-                    held(zero_index(q) + 1);
-                else
-                    settled(balance - p.total + back, judged(back));
-            }
-            return;
-        }
-        std::int64_t unused = 0;
-        const std::int64_t before = returned(zeros_[prison - 1], unused);
-        for (int q = 0; q < pockets_; ++q) {
-            std::int64_t released = 0;
-            if (!is_zero(q)) {
-                for (std::size_t i = 0; i < bets.size(); ++i)
-                    if (even_money(bets[i].kind) && covers(i, q)) released += p.stakes[i] * unit_;
-            } else if (t_.rule == Rule::en_prison_held) {
-                held(prison);
-                continue;
-            } else if (t_.rule == Rule::en_prison_halved) {
-                for (std::size_t i = 0; i < bets.size(); ++i)
-                    if (even_money(bets[i].kind)) released += p.stakes[i] * unit_ / 2;
-            }
-            settled(balance - p.total + before + released, judged(before + released));
-        }
+    // The moves of a spin of `p` from a state with nothing held (prison 0) or with a stake
+    // held on the zero numbered `prison`, grouped by where they lead (cut stakes' worked out
+    // into `scratch`).
+    const Moves& moves(const Placement& p, std::size_t prison, Moves& scratch) const {
+        if (!p.cut) return own_moves_[p.step * layers() + prison];
+        return scratch = work_out(p, prison);
     }
 
     double chance(std::uint32_t pockets) const noexcept {
@@ -114,6 +91,69 @@ public:
     }
 
 private:
+    // Pocket by pocket: what the bets return, what they hold en prison, and the move.
+    Moves work_out(const Placement& p, std::size_t prison) const {
+        const Step& step = t_.steps[p.step];
+        const auto& bets = step.bets;
+        const auto covers = [&](std::size_t i, int pocket) { return (bets[i].pockets >> pocket & 1U) != 0; };
+        // What the bets return on `pocket`, and what they send en prison there (base units).
+        const auto returned = [&](int pocket, std::int64_t& sent) {
+            std::int64_t back = 0;
+            for (std::size_t i = 0; i < bets.size(); ++i) {
+                const std::int64_t stake = p.stake(step, i);
+                if (stake == 0) continue;
+                if (covers(i, pocket)) {
+                    back += stake * (pays(bets[i].kind, t_.wheel) + 1) * unit_;
+                } else if (even_money(bets[i].kind) && is_zero(pocket)) {
+                    if (t_.rule == Rule::la_partage) back += stake * unit_ / 2;
+                    if (en_prison(t_.rule)) sent += stake;
+                }
+            }
+            return back;
+        };
+        Moves out;
+        const auto add = [&](Move m) {
+            for (Move& o : out)
+                if (o.change == m.change && o.outcome == m.outcome && o.held == m.held) {
+                    ++o.pockets;
+                    return;
+                }
+            m.pockets = 1;
+            out.push_back(m);
+        };
+        const auto settled = [&](std::int64_t back) {
+            add({back - p.total, back > p.total ? up : back == p.total ? even : down, 0, 0});
+        };
+        if (prison == 0) {
+            for (int q = 0; q < pockets_; ++q) {
+                std::int64_t sent = 0;
+                const std::int64_t back = returned(q, sent);
+                if (sent > 0)
+                    add({0, even, zero_index(q) + 1, 0});
+                else
+                    settled(back);
+            }
+            return out;
+        }
+        std::int64_t unused = 0;
+        const std::int64_t before = returned(zeros_[prison - 1], unused);
+        for (int q = 0; q < pockets_; ++q) {
+            std::int64_t released = 0;
+            if (!is_zero(q)) {
+                for (std::size_t i = 0; i < bets.size(); ++i)
+                    if (even_money(bets[i].kind) && covers(i, q)) released += p.stake(step, i) * unit_;
+            } else if (t_.rule == Rule::en_prison_held) {
+                add({0, even, prison, 0});
+                continue;
+            } else if (t_.rule == Rule::en_prison_halved) {
+                for (std::size_t i = 0; i < bets.size(); ++i)
+                    if (even_money(bets[i].kind)) released += p.stake(step, i) * unit_ / 2;
+            }
+            settled(before + released);
+        }
+        return out;
+    }
+
     std::size_t zero_index(int pocket) const {
         return static_cast<std::size_t>(std::find(zeros_.begin(), zeros_.end(), pocket) - zeros_.begin());
     }
@@ -123,14 +163,12 @@ private:
         const auto& bets = t_.steps[step].bets;
         Placement p;
         p.step = step;
-        p.stakes.resize(bets.size());
         const std::int64_t room = (balance - floor()) / unit_;  // whole base units above the floor
         std::int64_t total = 0;
         bool over_table = false;
-        for (std::size_t i = 0; i < bets.size(); ++i) {
-            p.stakes[i] = bets[i].stake;
-            total += bets[i].stake;
-            over_table = over_table || bets[i].stake > terms_.table_max;
+        for (const Bet& b : bets) {
+            total += b.stake;
+            over_table = over_table || b.stake > terms_.table_max;
         }
         if (total <= room && !over_table) {
             p.total = total * unit_;
@@ -142,8 +180,10 @@ private:
         }
         // Capped: each bet cut to the table's limit, then all in proportion to what the room
         // allows, rounded down to whole units.
+        p.cut = true;
+        p.stakes.resize(bets.size());
         total = 0;
-        for (std::int64_t& s : p.stakes) total += s = std::min(s, terms_.table_max);
+        for (std::size_t i = 0; i < bets.size(); ++i) total += p.stakes[i] = std::min(bets[i].stake, terms_.table_max);
         if (total > room) {
             const std::int64_t cut = total;
             total = 0;
@@ -160,6 +200,7 @@ private:
     int pockets_;
     std::vector<int> zeros_;
     std::size_t prisons_ = 0;
+    std::vector<Moves> own_moves_;  // per step and held zero
 };
 
 // The chain as found from the start: per state its index in the box, and its moves (a
@@ -184,23 +225,25 @@ public:
 
     void walk() {
         std::vector<std::pair<std::uint32_t, std::uint32_t>> out;  // (target, pockets)
+        Moves scratch;
         for (std::size_t v = 0; v < c_.at.size(); ++v) {  // it grows while it is walked
             if (v % tick_every == 0) tick_(v, 3 * box_);
             const auto [balance, step, prison] = decode(c_.at[v]);
             const Placement p = play_.place(balance, step);
             out.clear();
-            const auto add = [&](std::uint32_t target) {
+            const auto add = [&](std::uint32_t target, std::uint32_t pockets) {
                 for (auto& [t, n] : out)
                     if (t == target) {
-                        ++n;
+                        n += pockets;
                         return;
                     }
-                out.emplace_back(target, 1);
+                out.emplace_back(target, pockets);
             };
-            play_.moves(
-                balance, p, prison,
-                [&](std::int64_t after, Outcome o) { add(settle(after, play_.table().steps[p.step].next[o])); },
-                [&](std::size_t held) { add(state(balance, p.step, held)); });
+            for (const Move& m : play_.moves(p, prison, scratch)) {
+                const std::uint32_t to = m.held != 0 ? state(balance, p.step, m.held)
+                                                     : settle(balance + m.change, play_.table().steps[p.step].next[m.outcome]);
+                add(to, m.pockets);
+            }
             for (const auto& [t, n] : out) {
                 c_.to.push_back(t);
                 c_.pockets.push_back(n);
@@ -317,7 +360,7 @@ Figures solve_steps(const Table& table, const Terms& terms, const Money& money, 
         largest = std::max(largest, p.total);
         const auto& bets = table.steps[p.step].bets;
         for (std::size_t i = 0; i < bets.size(); ++i)
-            staked[static_cast<std::size_t>(bets[i].kind)] += x * static_cast<double>(p.stakes[i]);
+            staked[static_cast<std::size_t>(bets[i].kind)] += x * static_cast<double>(p.stake(table.steps[p.step], i));
     }
 
     const double unit = static_cast<double>(money.unit_cents) / 100.0;
