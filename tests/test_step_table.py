@@ -42,6 +42,7 @@ def test_toml_and_its_json_form_give_the_same_table(tmp_path):
     assert by_path == odds.strategy_odds(table, 1, 10, 5, 5, wheel="double", rule="la-partage",
                                          when_short="restart")
     assert by_path != odds.strategy_odds(table, 1, 10, 5, 5, rule="none")
+    assert odds.strategy_odds(table.to_data(), 1, 10, 5, 5) == by_path  # the JSON form, parsed
 
 
 def steps_with(**changes):

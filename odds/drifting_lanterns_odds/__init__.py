@@ -40,11 +40,11 @@ two games use two cores.
 from __future__ import annotations
 
 import os
-from collections.abc import Callable
+from collections.abc import Callable, Mapping
 from dataclasses import dataclass, field, fields
 
 from . import _engine
-from .step_table import BET_KINDS, RULES, StepTable, StrategyError, load as load_strategy
+from .step_table import BET_KINDS, RULES, StepTable, StrategyError, from_data, load as load_strategy
 
 __all__ = ["GameOdds", "GameSize", "PositionOdds", "GamePositions", "game_odds", "game_size",
            "estimate_states", "step_downs", "game_positions", "odds_from", "MEMORY_BUDGET",
@@ -253,9 +253,10 @@ WHEELS = ("single", "double", "triple")
 WHEN_SHORT = ("stop", "cap", "restart")
 
 
-def strategy_odds(name: str | StepTable | os.PathLike[str], base_unit: Amount, initial_balance: Amount,
-                  goal: Amount, max_loss: Amount, *, bet: str = "even", wheel: str | None = None,
-                  table_max: Amount | None = None, when_short: str | None = None, mode: str = "Normal",
+def strategy_odds(name: str | StepTable | Mapping[str, object] | os.PathLike[str], base_unit: Amount,
+                  initial_balance: Amount, goal: Amount, max_loss: Amount, *, bet: str = "even",
+                  wheel: str | None = None, table_max: Amount | None = None, when_short: str | None = None,
+                  mode: str = "Normal",
                   rule: str | None = None, max_states: int | None = None,
                   progress: Progress | None = None) -> GameOdds:
     """The exact figures of one game of a betting system or of a player's own step table,
@@ -266,8 +267,9 @@ def strategy_odds(name: str | StepTable | os.PathLike[str], base_unit: Amount, i
     Every system plays under the same terms: stakes in whole base units; the game ends when
     the balance reaches initial_balance + goal, or when the next stake cannot be placed (it
     would take the balance below initial_balance - max_loss, or it is above table_max).
-    name: one of SYSTEMS, or a step table: a StepTable (load_strategy) or the path of a
-    strategy file (a pathlib.Path, or a text ending in .toml or .json; see step_table).
+    name: one of SYSTEMS, or a step table: a StepTable (load_strategy), its JSON form as a
+    dict, or the path of a strategy file (a pathlib.Path, or a text ending in .toml or
+    .json; see step_table, which says how a step table plays).
     Each stake k (in base units) of a system follows its rule:
       flat: k = 1; martingale: k = 2k after a loss, 1 after a win; grand-martingale:
       2k + 1 after a loss, 1 after a win; dalembert: k + 1 after a loss, max(1, k - 1)
@@ -328,6 +330,8 @@ def _step_table(name: object) -> StepTable | None:
     """The step table `name` gives (itself, or a strategy file's), or None for a system's name."""
     if isinstance(name, StepTable):
         return name
+    if isinstance(name, Mapping):  # the JSON form, parsed
+        return from_data(name)
     if isinstance(name, os.PathLike) or (isinstance(name, str) and name.lower().endswith((".toml", ".json"))):
         return load_strategy(name)
     return None

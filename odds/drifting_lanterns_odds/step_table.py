@@ -15,10 +15,14 @@ A file::
     down = 2                  # ... down on it
     # even = 1                # ... even (a push): by default the same step
 
-Steps are numbered from 1 in the order they are written. A bet names its kind (BET_KINDS)
-and, unless the layout fixes them (red, black, odd, even, low, high, top-line), its
-pockets: numbers 0 to 36 and "00", "000" as text. A step with no bets sits a spin out and
-goes on to its `even` step. Every mistake raises StrategyError naming the step and field.
+Steps are numbered from 1 in the order they are written; every game starts at step 1. A
+bet names its kind (BET_KINDS) and, unless the layout fixes them (red, black, odd, even,
+low, high, top-line), its pockets: numbers 0 to 36 and "00", "000" as text; its stake is
+in base units (1 by default). A spin's outcome is what all the step's bets return against
+their total stake: up (more), even (as much: a push) or down (less). A step with no bets
+sits a spin out and goes on to its `even` step. Under en prison an even-money stake held
+on a zero is settled on the next spin (which places no new bets) before the spin's outcome
+and the game's end are judged. Every mistake raises StrategyError naming the step and field.
 """
 from __future__ import annotations
 
@@ -241,7 +245,8 @@ def _pocket(where: str, value: object, wheel: str) -> int:
 def _check_flow(steps: tuple[Step, ...]) -> None:
     """No run of sit-out steps that loops, and every step reachable from step 1."""
     for number in range(1, len(steps) + 1):
-        run, at = [], number
+        run: list[int] = []
+        at = number
         while not steps[at - 1].bets:
             if at in run:
                 loop = ", ".join(str(s) for s in run[run.index(at):])
