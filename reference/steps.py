@@ -8,6 +8,8 @@ A table is a list of steps (bets, up, even, down), steps numbered from 0, each b
 (kind, pockets, stake in base units); pockets 0-36, 37 for 00 and 38 for 000."""
 from fractions import Fraction
 
+from .visits import expected_visits
+
 POCKETS = {"single": 37, "double": 38, "triple": 39}
 PAYS = {"straight": 35, "split": 17, "street": 11, "corner": 8, "six-line": 5, "dozen": 2, "column": 2,
         "red": 1, "black": 1, "odd": 1, "even": 1, "low": 1, "high": 1}
@@ -156,22 +158,8 @@ def exact_figures(game):
         staked_on.append(stakes)
         i += 1
     n = len(states)
-    # visits = e_start + Q^T visits, by Gauss-Jordan elimination over Fractions.
-    a = [[Fraction(int(r == c)) for c in range(n)] + [Fraction(int(r == 0))] for r in range(n)]
-    for v in range(n):
-        for (kind, w), chance in moves[v].items():
-            if kind == "state":
-                a[w][v] -= chance
-    for col in range(n):
-        pivot = next(r for r in range(col, n) if a[r][col] != 0)
-        a[col], a[pivot] = a[pivot], a[col]
-        inv = 1 / a[col][col]
-        a[col] = [x * inv for x in a[col]]
-        for r in range(n):
-            if r != col and a[r][col] != 0:
-                f = a[r][col]
-                a[r] = [x - f * y for x, y in zip(a[r], a[col])]
-    visits = [a[r][n] for r in range(n)]
+    visits = expected_visits(n, 0, [[(chance, w) for (kind, w), chance in moves[v].items() if kind == "state"]
+                                    for v in range(n)])
     ends, by_kind = {}, {}
     for v in range(n):
         for (kind, w), chance in moves[v].items():

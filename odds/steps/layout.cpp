@@ -36,6 +36,26 @@ constexpr std::array<std::pair<std::string_view, Rule>, 5> rule_table{{
 
 constexpr std::array<int, 18> reds{1, 3, 5, 7, 9, 12, 14, 16, 18, 19, 21, 23, 25, 27, 30, 32, 34, 36};
 
+// The value a name stands for in a table of (name, value), and the names for messages.
+template <class Table>
+auto value_named(const Table& table, std::string_view name) -> std::optional<decltype(table[0].second)> {
+    for (const auto& [n, v] : table)
+        if (n == name) return v;
+    return std::nullopt;
+}
+
+template <class Table>
+std::string quoted(const Table& table) {
+    std::string out;
+    for (const auto& entry : table) {
+        if (!out.empty()) out += ", ";
+        out += '"';
+        out += entry.first;
+        out += '"';
+    }
+    return out;
+}
+
 constexpr Pockets bit(int pocket) noexcept { return Pockets{1} << pocket; }
 
 template <class... P>
@@ -148,24 +168,11 @@ std::string pocket_name(int pocket) {
     return std::to_string(pocket);
 }
 
-std::optional<Kind> kind_named(std::string_view name) {
-    for (const auto& [n, k] : kind_table)
-        if (n == name) return k;
-    return std::nullopt;
-}
+std::optional<Kind> kind_named(std::string_view name) { return value_named(kind_table, name); }
 
 std::string_view name_of(Kind kind) noexcept { return kind_table[static_cast<std::size_t>(kind)].first; }
 
-std::string kind_names() {
-    std::string out;
-    for (const auto& [n, k] : kind_table) {
-        if (!out.empty()) out += ", ";
-        out += '"';
-        out += n;
-        out += '"';
-    }
-    return out;
-}
+std::string kind_names() { return quoted(kind_table); }
 
 bool even_money(Kind kind) noexcept { return kind >= Kind::red && kind <= Kind::high; }
 
@@ -262,22 +269,9 @@ double edge(Kind kind, Wheel wheel, Rule rule) {
     return 1 - back;
 }
 
-std::optional<Rule> rule_named(std::string_view name) {
-    for (const auto& [n, r] : rule_table)
-        if (n == name) return r;
-    return std::nullopt;
-}
+std::optional<Rule> rule_named(std::string_view name) { return value_named(rule_table, name); }
 
-std::string rule_names() {
-    std::string out;
-    for (const auto& [n, r] : rule_table) {
-        if (!out.empty()) out += ", ";
-        out += '"';
-        out += n;
-        out += '"';
-    }
-    return out;
-}
+std::string rule_names() { return quoted(rule_table); }
 
 bool en_prison(Rule rule) noexcept { return rule >= Rule::en_prison_lost; }
 bool halves(Rule rule) noexcept { return rule == Rule::la_partage || rule == Rule::en_prison_halved; }
