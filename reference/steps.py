@@ -8,6 +8,7 @@ A table is a list of steps (bets, up, even, down), steps numbered from 0, each b
 (kind, pockets, stake in base units); pockets 0-36, 37 for 00 and 38 for 000."""
 from fractions import Fraction
 
+from .systems import _figures as systems_figures
 from .visits import expected_visits
 
 POCKETS = {"single": 37, "double": 38, "triple": 39}
@@ -172,28 +173,10 @@ def exact_figures(game):
 
 
 def _figures(game, ends, spins, by_kind, states, largest):
-    balances = {}
-    for (_, cents), q in ends.items():
-        balances[cents] = balances.get(cents, 0) + q
-    final = sorted((c / 100, q) for c, q in balances.items())
-    below, median = Fraction(0), None
-    for b, q in final:
-        below += q
-        if median is None and below * 2 >= 1:
-            median = b
-    return {
-        "chance": sum(q for (how, _), q in ends.items() if how == "goal"),
-        "loss_limit_chance": sum(q for (how, _), q in ends.items() if how == "loss"),
-        "table_limit_chance": sum(q for (how, _), q in ends.items() if how == "table"),
-        "expected_spins": spins,
-        "expected_final_balance": sum(b * q for b, q in final),
-        "expected_staked": sum(by_kind.values(), Fraction(0)),
-        "largest_stake": max(largest) * game.unit / 100,
-        "median_final_balance": median,
-        "final_balances": final,
-        "states": states,
-        "staked_by_bet": by_kind,
-    }
+    """The systems' figures of the same ends, with the stakes per kind of bet."""
+    out = systems_figures(game, ends, spins, sum(by_kind.values(), Fraction(0)), states, largest)
+    out["staked_by_bet"] = by_kind
+    return out
 
 
 def play(game, rng):
