@@ -36,8 +36,8 @@ constexpr std::uint64_t unlimited = std::numeric_limits<std::uint64_t>::max();
 // its share of the sparse LU: about 128 bytes a state, so this many fit the budget.
 constexpr std::uint64_t system_states_in_budget = memory_budget / 128;
 // A step table's chain keeps, per state of its box, its number, and per state reached its
-// moves and its share of the sparse LU: about 512 bytes a state reached (measured: 1.24 GB
-// for 2.4 million states of a four-step progression), so a box of this many fits the budget.
+// moves and its share of the solve: about 512 bytes a state (measured: a sparse LU held
+// 1.24 GB for 2.4 million states of a four-step progression), so a box of this many fits.
 constexpr std::uint64_t step_states_in_budget = memory_budget / 512;
 
 // max_states: None (no cap on the count, only on memory) or an int of any size, at least 1.
@@ -381,7 +381,8 @@ Figures steps_odds(nb::handle table, nb::handle base_unit, nb::handle initial_ba
     const systems::Terms terms = systems::terms_of(systems::Bet::even, wheel_kind, short_kind, s.base_unit.cents,
                                                    s.goal.cents, s.max_loss.cents, s.has_table_max ? s.table_max_cents : 0);
     return within_limits(progress, [&](const Tick& tick) {
-        return steps::solve_steps(steps_table, terms, {s.base_unit.cents, s.initial_balance.cents}, cap, tick);
+        return steps::solve_steps(steps_table, terms, {s.base_unit.cents, s.initial_balance.cents}, cap, memory_budget,
+                                  tick);
     });
 }
 

@@ -237,3 +237,16 @@ def test_progress_is_told_and_what_it_raises_stops_the_solve():
 
     with pytest.raises(Stop):
         odds.strategy_odds(column, 0.5, 300, 30, 200, progress=stop)
+
+
+@pytest.mark.parametrize("path, args", [
+    ("column-progression.toml", (0.05, 300, 30, 200)),  # a band too wide: the sparse LU
+    ("capped-martingale.toml", (0.05, 300, 30, 200)),   # a narrow band: banded elimination
+])
+def test_both_ways_of_solving_keep_the_edge_and_lose_no_game(path, args):
+    table = odds.load_strategy(Path(__file__).parents[1] / "examples" / path)
+    got = odds.strategy_odds(table, *args)
+    kept = sum(staked * float(edge_of(kind, "single", "none")) for kind, staked in got.staked_by_bet.items())
+    assert got.expected_final_balance - args[1] == pytest.approx(-kept, rel=1e-9)
+    assert sum(p for _, p in got.final_balances) == pytest.approx(1, abs=1e-12)
+    assert got.chance + got.loss_limit_chance == pytest.approx(1, abs=1e-12)

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "odds/steps/band.hpp"
 #include "odds/sum.hpp"
 
 namespace odds::steps {
@@ -297,6 +298,69 @@ private:
     std::map<std::pair<std::int64_t, End>, std::uint32_t> end_numbers_;
 };
 
+std::vector<double> sparse_visits(const Chain& c, const Play& play, std::uint32_t start, const Tick& tick) {
+    const std::size_t n = c.at.size();
+    std::vector<Eigen::Triplet<double>> entries;
+    entries.reserve(n + c.to.size());
+    for (std::size_t v = 0; v < n; ++v) {
+        entries.emplace_back(static_cast<int>(v), static_cast<int>(v), 1.0);
+        for (std::size_t m = c.first_move[v]; m < c.first_move[v + 1]; ++m)
+            if ((c.to[m] & ends_flag) == 0)
+                entries.emplace_back(static_cast<int>(c.to[m]), static_cast<int>(v), -play.chance(c.pockets[m]));
+    }
+    Eigen::SparseMatrix<double> a(static_cast<int>(n), static_cast<int>(n));
+    a.setFromTriplets(entries.begin(), entries.end());
+    std::vector<Eigen::Triplet<double>>().swap(entries);
+    tick(n, 3 * n);
+    Eigen::SparseLU<Eigen::SparseMatrix<double>, Eigen::COLAMDOrdering<int>> lu;
+    lu.compute(a);
+    if (lu.info() != Eigen::Success) throw std::runtime_error("the step table's chain could not be solved");
+    Eigen::VectorXd e = Eigen::VectorXd::Zero(static_cast<int>(n));
+    e[static_cast<int>(start)] = 1.0;
+    const Eigen::VectorXd x = lu.solve(e);
+    return {x.data(), x.data() + n};
+}
+
+// Banded elimination (the states in balance order) where the band fits the budget and
+// takes at most about this many multiplications (a second or two): its memory known before
+// it starts and its work ticked throughout. Past that, a sparse LU with a fill-reducing
+// ordering (COLAMD), which is far lighter where the band is wide but mostly empty (a long
+// progression that comes back to its first step after a win: measured 0.13 s and 46 MiB
+// against the band's 2.3 s and 612 MiB for 50,200 states), but whose fill is known only
+// once it is done and which is not ticked inside. (Where wins jump far, as on a straight
+// up, the LU filled far beyond the band: 12 s and 140 MiB for 12,000 states, the band
+// 0.1 s.)
+constexpr double band_work = 2e9;
+
+// The expected visits of every state: (I - Q^T) visits = e_start, Q's rows the moves.
+std::vector<double> visits_of(const Chain& c, const Play& play, const std::vector<std::uint32_t>& position,
+                              std::uint32_t start, std::uint64_t budget, const Tick& tick) {
+    const std::size_t n = c.at.size();
+    std::size_t below = 0, above = 0;
+    for (std::size_t v = 0; v < n; ++v)
+        for (std::size_t m = c.first_move[v]; m < c.first_move[v + 1]; ++m) {
+            if ((c.to[m] & ends_flag) != 0) continue;
+            const std::uint32_t from = position[v], to = position[c.to[m]];
+            below = std::max<std::size_t>(below, to > from ? to - from : 0);
+            above = std::max<std::size_t>(above, from > to ? from - to : 0);
+        }
+    if (Band::bytes(n, below, above) > budget || Band::work(n, below, above) > band_work)
+        return sparse_visits(c, play, start, tick);
+    Band band(n, below, above);
+    for (std::size_t v = 0; v < n; ++v) {
+        band.at(position[v], position[v]) += 1.0;
+        for (std::size_t m = c.first_move[v]; m < c.first_move[v + 1]; ++m)
+            if ((c.to[m] & ends_flag) == 0) band.at(position[c.to[m]], position[v]) -= play.chance(c.pockets[m]);
+    }
+    band.factorise([&](std::uint64_t done, std::uint64_t) { tick(n + done, 3 * n); });
+    std::vector<double> b(n, 0.0);
+    b[position[start]] = 1.0;
+    band.solve(b);
+    std::vector<double> x(n);
+    for (std::size_t v = 0; v < n; ++v) x[v] = b[position[v]];
+    return x;
+}
+
 }  // namespace
 
 std::uint64_t box_size(const Table& table, const Terms& terms) {
@@ -306,7 +370,7 @@ std::uint64_t box_size(const Table& table, const Terms& terms) {
 }
 
 Figures solve_steps(const Table& table, const Terms& terms, const Money& money, std::uint64_t max_states,
-                    const Tick& tick) {
+                    std::uint64_t memory_budget, const Tick& tick) {
     const Play play(table, terms);
     const std::uint64_t box = box_size(table, terms);
     if (box > max_states || box >= ends_flag)
@@ -319,27 +383,13 @@ Figures solve_steps(const Table& table, const Terms& terms, const Money& money, 
     const std::size_t n = c.at.size();
     std::vector<double> visits;
     if ((start & ends_flag) == 0) {
+        // Each state's place in balance order, which keeps the system banded.
+        std::vector<std::uint32_t> position(n);
+        std::uint32_t next = 0;
+        for (const std::uint32_t v : c.number)
+            if (v != absent) position[v] = next++;
         std::vector<std::uint32_t>().swap(c.number);
-        // visits = e_start + Q^T visits: (I - Q^T) visits = e_start, Q's rows the moves.
-        std::vector<Eigen::Triplet<double>> entries;
-        entries.reserve(n + c.to.size());
-        for (std::size_t v = 0; v < n; ++v) {
-            entries.emplace_back(static_cast<int>(v), static_cast<int>(v), 1.0);
-            for (std::size_t m = c.first_move[v]; m < c.first_move[v + 1]; ++m)
-                if ((c.to[m] & ends_flag) == 0)
-                    entries.emplace_back(static_cast<int>(c.to[m]), static_cast<int>(v), -play.chance(c.pockets[m]));
-        }
-        Eigen::SparseMatrix<double> a(static_cast<int>(n), static_cast<int>(n));
-        a.setFromTriplets(entries.begin(), entries.end());
-        std::vector<Eigen::Triplet<double>>().swap(entries);
-        tick(n, 3 * n);
-        Eigen::SparseLU<Eigen::SparseMatrix<double>, Eigen::COLAMDOrdering<int>> lu;
-        lu.compute(a);
-        if (lu.info() != Eigen::Success) throw std::runtime_error("the step table's chain could not be solved");
-        Eigen::VectorXd e = Eigen::VectorXd::Zero(static_cast<int>(n));
-        e[static_cast<int>(start)] = 1.0;
-        const Eigen::VectorXd x = lu.solve(e);
-        visits.assign(x.data(), x.data() + n);
+        visits = visits_of(c, play, position, start, memory_budget, tick);
         tick(2 * n, 3 * n);
     }
 

@@ -3,7 +3,8 @@
 // step's total stake. The chain's states are (balance, step, prison): the balance before a
 // spin (in base units, or half units where a rule returns half a stake), the step played,
 // and which zero holds an even-money stake en prison (0: none). They lie in a box of known
-// size, indexed densely; the chain is solved by one sparse LU factorisation.
+// size, indexed densely; the chain is solved by banded elimination in balance order, or
+// by a sparse LU where the band would be too wide.
 #pragma once
 
 #include <array>
@@ -40,8 +41,9 @@ struct Table {
 std::uint64_t box_size(const Table& table, const systems::Terms& terms);
 
 // The figures of the game (terms: target, floor, table_max and when_short; the bet and wheel
-// fields unused). Throws TooManyStates before any work when the box is larger than `max_states`.
+// fields unused). Throws std::length_error before any work when the box is larger than
+// `max_states`; `memory_budget` bounds the banded elimination (see step_chain.cpp).
 Figures solve_steps(const Table& table, const systems::Terms& terms, const systems::Money& money,
-                    std::uint64_t max_states, const Tick& tick);
+                    std::uint64_t max_states, std::uint64_t memory_budget, const Tick& tick);
 
 }  // namespace odds::steps
