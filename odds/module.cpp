@@ -286,7 +286,8 @@ Figures strategy_odds(nb::handle name, nb::handle base_unit, nb::handle initial_
 // -- step tables ------------------------------------------------------------------------
 
 std::int64_t whole(nb::handle value, const std::string& what, std::int64_t low, std::int64_t high) {
-    if (PyBool_Check(value.ptr()) || !PyLong_Check(value.ptr())) throw nb::type_error((what + " must be an int").c_str());
+    if (PyBool_Check(value.ptr()) || !PyLong_Check(value.ptr()))
+        throw nb::type_error((what + " must be an int").c_str());
     int overflow = 0;
     const long long v = PyLong_AsLongLongAndOverflow(value.ptr(), &overflow);
     if (overflow != 0 || v < low || v > high)
@@ -296,7 +297,8 @@ std::int64_t whole(nb::handle value, const std::string& what, std::int64_t low, 
 
 steps::Pockets pockets_of(nb::handle pockets, const std::string& what) {
     steps::Pockets out = 0;
-    for (nb::handle p : nb::iter(pockets)) out |= steps::Pockets{1} << whole(p, what + " pocket", 0, steps::most_pockets - 1);
+    for (nb::handle p : nb::iter(pockets))
+        out |= steps::Pockets{1} << whole(p, what + " pocket", 0, steps::most_pockets - 1);
     return out;
 }
 
@@ -378,8 +380,9 @@ Figures steps_odds(nb::handle table, nb::handle base_unit, nb::handle initial_ba
     const Setting s = setting(base_unit, initial_balance, goal, max_loss, nb::str("Normal"), table_max);
     const std::uint64_t cap = max_states.is_none() ? step_states_in_budget : cap_of(max_states);
     check_progress(progress);
-    const systems::Terms terms = systems::terms_of(systems::Bet::even, wheel_kind, short_kind, s.base_unit.cents,
-                                                   s.goal.cents, s.max_loss.cents, s.has_table_max ? s.table_max_cents : 0);
+    const systems::Terms terms =
+        systems::terms_of(systems::Bet::even, wheel_kind, short_kind, s.base_unit.cents, s.goal.cents,
+                          s.max_loss.cents, s.has_table_max ? s.table_max_cents : 0);
     return within_limits(progress, [&](const Tick& tick) {
         return steps::solve_steps(steps_table, terms, {s.base_unit.cents, s.initial_balance.cents}, cap, memory_budget,
                                   tick);

@@ -241,8 +241,9 @@ public:
                 out.emplace_back(target, pockets);
             };
             for (const Move& m : play_.moves(p, prison, scratch)) {
-                const std::uint32_t to = m.held != 0 ? state(balance, p.step, m.held)
-                                                     : settle(balance + m.change, play_.table().steps[p.step].next[m.outcome]);
+                const auto& next = play_.table().steps[p.step].next;
+                const std::uint32_t to =
+                    m.held != 0 ? state(balance, p.step, m.held) : settle(balance + m.change, next[m.outcome]);
                 add(to, m.pockets);
             }
             for (const auto& [t, n] : out) {
