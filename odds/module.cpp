@@ -25,6 +25,7 @@
 #include "odds/refusals.hpp"
 #include "odds/systems/sample.hpp"
 #include "odds/systems/size.hpp"
+#include "odds/steps/step_chain.hpp"
 #include "odds/systems/system_chain.hpp"
 #include "strategy/progression.hpp"
 
@@ -38,6 +39,10 @@ namespace {
 // What a solve may hold: its largest level and what it keeps per level and per end.
 constexpr std::uint64_t memory_budget = std::uint64_t{1} << 30;
 constexpr std::uint64_t unlimited = std::numeric_limits<std::uint64_t>::max();
+// A step table's chain keeps, per state of its box, its number, and per state reached its
+// moves and its share of the solve: about 512 bytes a state (measured: a sparse LU held
+// 1.24 GB for 2.4 million states of a four-step progression), so a box of this many fits.
+constexpr std::uint64_t step_states_in_budget = memory_budget / 512;
 
 // max_states: None (no cap on the count, only on memory) or an int of any size, at least 1.
 std::uint64_t cap_of(nb::handle max_states) {
@@ -315,8 +320,116 @@ Figures strategy_odds(nb::handle name, nb::handle base_unit, nb::handle initial_
     check_progress(progress);
     const systems::Rule rule(g.system, g.terms);
     const Size size = checked_system_size(rule);
-    return within_limits(progress, [&](const Tick& tick) {
+    Figures out = within_limits(progress, [&](const Tick& tick) {
         return systems::solve_system(rule, g.money(), cap, size.states > cap, tick);
+    });
+    out.staked_by_bet = {{nb::cast<std::string>(bet), out.expected_staked}};
+    return out;
+}
+
+// -- step tables ------------------------------------------------------------------------
+
+std::int64_t whole(nb::handle value, const std::string& what, std::int64_t low, std::int64_t high) {
+    if (PyBool_Check(value.ptr()) || !PyLong_Check(value.ptr()))
+        throw nb::type_error((what + " must be an int").c_str());
+    int overflow = 0;
+    const long long v = PyLong_AsLongLongAndOverflow(value.ptr(), &overflow);
+    if (overflow != 0 || v < low || v > high)
+        throw nb::value_error((what + " must be from " + std::to_string(low) + " to " + std::to_string(high)).c_str());
+    return v;
+}
+
+steps::Pockets pockets_of(nb::handle pockets, const std::string& what) {
+    steps::Pockets out = 0;
+    for (nb::handle p : nb::iter(pockets))
+        out |= steps::Pockets{1} << whole(p, what + " pocket", 0, steps::most_pockets - 1);
+    return out;
+}
+
+std::vector<int> listed(steps::Pockets pockets) {
+    std::vector<int> out;
+    for (int p = 0; p < steps::most_pockets; ++p)
+        if ((pockets >> p & 1U) != 0) out.push_back(p);
+    return out;
+}
+
+// Why the pockets (0-36, 37 for 00, 38 for 000) do not form the bet on the wheel, or "".
+std::string bet_problem(nb::handle kind, nb::handle pockets, nb::handle wheel) {
+    const auto k = one_of(kind, "bet", steps::kind_named, steps::kind_names());
+    const auto w = one_of(wheel, "wheel", systems::wheel_named, systems::wheel_names());
+    return steps::problem(k, pockets_of(pockets, "a"), w);
+}
+
+// The pockets of a bet that are fixed on the wheel's layout, or None when they must be named.
+nb::object layout_pockets(nb::handle kind, nb::handle wheel) {
+    const auto k = one_of(kind, "bet", steps::kind_named, steps::kind_names());
+    const auto w = one_of(wheel, "wheel", systems::wheel_named, systems::wheel_names());
+    const auto fixed = steps::fixed_pockets(k, w);
+    if (!fixed) return nb::none();
+    return nb::cast(listed(*fixed));
+}
+
+double bet_edge(nb::handle kind, nb::handle wheel, nb::handle rule) {
+    return steps::edge(one_of(kind, "bet", steps::kind_named, steps::kind_names()),
+                       one_of(wheel, "wheel", systems::wheel_named, systems::wheel_names()),
+                       one_of(rule, "rule", steps::rule_named, steps::rule_names()));
+}
+
+// A step table from [(bets, up, even, down)], each bet (kind, pockets, stake), steps
+// numbered from 0. The package checks a table and names its mistakes; this check only
+// keeps the chain sound.
+steps::Table table_of(nb::handle given, systems::Wheel wheel, steps::Rule rule) {
+    steps::Table table{{}, wheel, rule};
+    std::vector<nb::handle> rows;
+    for (nb::handle row : nb::iter(given)) rows.push_back(row);
+    if (rows.empty()) throw nb::value_error("a step table needs at least one step");
+    const auto last = static_cast<std::int64_t>(rows.size()) - 1;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const std::string at = "step " + std::to_string(i);
+        const nb::tuple row = nb::cast<nb::tuple>(rows[i]);
+        if (row.size() != 4) throw nb::value_error((at + " must be (bets, up, even, down)").c_str());
+        steps::Step step;
+        for (nb::handle b : nb::iter(row[0])) {
+            const nb::tuple bet = nb::cast<nb::tuple>(b);
+            if (bet.size() != 3) throw nb::value_error((at + ": a bet must be (kind, pockets, stake)").c_str());
+            const auto kind = one_of(bet[0], "bet", steps::kind_named, steps::kind_names());
+            const steps::Pockets pockets = pockets_of(bet[1], at + ": a");
+            if (const std::string why = steps::problem(kind, pockets, wheel); !why.empty())
+                throw nb::value_error((at + ": " + why).c_str());
+            step.bets.push_back({kind, pockets, whole(bet[2], at + ": a stake", 1, std::int64_t{1} << 31)});
+        }
+        for (std::size_t o = 0; o < 3; ++o)
+            step.next[o] = static_cast<std::uint32_t>(whole(row[o + 1], at + ": a next step", 0, last));
+        table.steps.push_back(std::move(step));
+    }
+    // A sit-out spin moves nothing: a run of them that comes back to itself never ends.
+    for (std::size_t i = 0; i < table.steps.size(); ++i) {
+        std::size_t s = i;
+        for (std::size_t run = 0; table.steps[s].bets.empty(); ++run) {
+            if (run > table.steps.size())
+                throw nb::value_error(("step " + std::to_string(i) + " starts a loop of sit-out steps").c_str());
+            s = table.steps[s].next[steps::even];
+        }
+    }
+    return table;
+}
+
+Figures steps_odds(nb::handle table, nb::handle base_unit, nb::handle initial_balance, nb::handle goal,
+                   nb::handle max_loss, nb::handle wheel, nb::handle rule, nb::handle table_max, nb::handle when_short,
+                   nb::handle max_states, nb::handle progress) {
+    const auto wheel_kind = one_of(wheel, "wheel", systems::wheel_named, systems::wheel_names());
+    const auto rule_kind = one_of(rule, "rule", steps::rule_named, steps::rule_names());
+    const auto short_kind = one_of(when_short, "when_short", systems::when_short_named, systems::when_short_names());
+    const steps::Table steps_table = table_of(table, wheel_kind, rule_kind);
+    const Setting s = setting(base_unit, initial_balance, goal, max_loss, nb::str("Normal"), table_max);
+    const std::uint64_t cap = max_states.is_none() ? step_states_in_budget : cap_of(max_states);
+    check_progress(progress);
+    const systems::Terms terms =
+        systems::terms_of(systems::Bet::even, wheel_kind, short_kind, s.base_unit.cents, s.goal.cents,
+                          s.max_loss.cents, s.has_table_max ? s.table_max_cents : 0);
+    return within_limits(progress, [&](const Tick& tick) {
+        return steps::solve_steps(steps_table, terms, {s.base_unit.cents, s.initial_balance.cents}, cap, memory_budget,
+                                  tick);
     });
 }
 
@@ -529,7 +642,8 @@ NB_MODULE(_engine, m) {
         .def_ro("largest_stake", &Figures::largest_stake)
         .def_ro("median_final_balance", &Figures::median_final_balance)
         .def_ro("final_balances", &Figures::final_balances)
-        .def_ro("states", &Figures::states);
+        .def_ro("states", &Figures::states)
+        .def_ro("staked_by_bet", &Figures::staked_by_bet);
 
     using odds::Size;
     nb::class_<Size>(m, "Size", "A game's size (drifting_lanterns_odds.GameSize).")
@@ -564,6 +678,12 @@ NB_MODULE(_engine, m) {
           "goal"_a.none(), "max_loss"_a.none(), nb::kw_only(), "bet"_a.none(), "wheel"_a.none(),
           "table_max"_a.none(), "when_short"_a.none(), "games"_a, "seed"_a,
           "For benchmarks: (games, goals, spins) of sampled games of a classic system.");
+    m.def("steps_odds", &odds::steps_odds, "table"_a.none(), "base_unit"_a.none(), "initial_balance"_a.none(),
+          "goal"_a.none(), "max_loss"_a.none(), nb::kw_only(), "wheel"_a.none(), "rule"_a.none(), "table_max"_a.none(),
+          "when_short"_a.none(), "max_states"_a.none(), "progress"_a.none());
+    m.def("bet_problem", &odds::bet_problem, "kind"_a.none(), "pockets"_a.none(), "wheel"_a.none());
+    m.def("layout_pockets", &odds::layout_pockets, "kind"_a.none(), "wheel"_a.none());
+    m.def("bet_edge", &odds::bet_edge, "kind"_a.none(), "wheel"_a.none(), "rule"_a.none());
     m.def("game_size", &odds::game_size, "base_unit"_a.none(), "initial_balance"_a.none(), "goal"_a.none(),
           "max_loss"_a.none(), nb::kw_only(), "mode"_a.none(), "table_max"_a.none(), "count"_a);
     m.def("step_downs", &odds::step_downs, "base_unit"_a.none(), "initial_balance"_a.none(), "goal"_a.none(),

@@ -27,6 +27,9 @@ struct Figures {
     double median_final_balance = 0;   // the least final balance with half the games at or below it
     std::vector<std::pair<double, double>> final_balances;  // (balance, probability), ascending
     std::uint64_t states = 0;
+    // The expected sum of a game's stakes per kind of bet, in money: what the house edge of
+    // each kind applies to. Empty where one edge applies to every stake (Drifting Lanterns).
+    std::vector<std::pair<std::string, double>> staked_by_bet;
 };
 
 // Told now and then how far the work is (`done` of `total`); it may throw to stop it.

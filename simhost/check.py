@@ -22,7 +22,8 @@ from pathlib import Path
 from typing import Any, Sequence
 
 from .odds import (DEFAULT_GOALS, DEFAULT_LOSSES, MAX_POINTS, BadSetting, Setting, axis, check_size,
-                    comparison, default_bounds, fitting, largest_cell, layout_bet_names, strategy_names)
+                    comparison, default_bounds, fitting, largest_cell, layout_bet_names, load_strategy,
+                    strategy_names)
 from .table import MODES, OPTIONS, STRATEGY, Catalog, Money, best_combination, exact, not_whole_cents, show
 
 # The largest amount the host takes: a billion in any currency.
@@ -281,13 +282,54 @@ def risk(value: object) -> float:
     return float(number) / 100
 
 
+# -- a player's own step table ----------------------------------------------------------------
+
+
+@dataclass(frozen=True)
+class Own:
+    """A checked strategy file: its step table on the wheel asked, under the rule asked."""
+    table: Any
+    wheel: str
+    rule: str
+    when_short: str
+
+
+def own_strategy(path: object, *, wheel: object = None, rule: object = None,
+                 when_short: object = None) -> Own | None:
+    """A strategy file read and checked whole, its pockets on `wheel` (None: the file's
+    own), with the house rule on even money and what a short stake does (None: the file's
+    own). Without a file (None), a wheel, rule or when_short of its own is refused here,
+    where nothing plays it."""
+    words = strategy_names()
+    if path is None:
+        if rule not in (None, "none"):
+            raise Refused("rule", "a house rule on even money applies to the bets of a strategy file "
+                                  "(--strategy FILE); the named systems play without it")
+        return None
+    if not isinstance(path, (str, Path)):
+        raise Refused("strategy", f"the strategy must be the path of a strategy file, not {path!r}")
+    if wheel is not None:
+        one_of("wheel", wheel, words["wheels"], "wheel")
+    if rule is not None:
+        one_of("rule", rule, words["rules"], "house rule")
+    if when_short is not None:
+        one_of("when_short", when_short, words["when_short"], "when_short")
+    try:
+        table = load_strategy(path, None if wheel is None else str(wheel))
+    except ValueError as e:
+        raise Refused("strategy", str(e)) from None
+    return Own(table, table.wheel, str(rule or table.rule), str(when_short or table.when_short))
+
+
 def compared(catalog: Catalog, *, base_unit: object, balance: object, goal: object, max_loss: object,
              bet: object = comparison.DEFAULT_BET, wheel: object = comparison.DEFAULT_WHEEL,
              when_short: object = comparison.DEFAULT_WHEN_SHORT,
              systems_named: object = None, casino: object = None, table_name: object = None,
-             table_max: object = None, currency_name: object = "USD", risk_asked: object = None) -> Compared:
-    """The checked terms of a comparison of the betting systems. The stake limit is a named
-    table's or `table_max`, not both."""
+             table_max: object = None, currency_name: object = "USD", risk_asked: object = None,
+             strategy: object = None, rule: object = None) -> Compared:
+    """The checked terms of a comparison of the betting systems, with a strategy file's row
+    when one is given (on the same wheel and terms, under `rule`, else the file's own). The
+    stake limit is a named table's or `table_max`, not both."""
     words = strategy_names()
     unit = amount("base_unit", base_unit)
     checked = {field: amount(field, value) for field, value in
@@ -297,6 +339,9 @@ def compared(catalog: Catalog, *, base_unit: object, balance: object, goal: obje
     chosen_wheel = one_of("wheel", wheel, words["wheels"], "wheel")
     short = one_of("when_short", when_short, words["when_short"], "when_short")
     chosen = systems(systems_named)
+    own = own_strategy(strategy, wheel=chosen_wheel, rule=rule, when_short=short)
+    if own is not None:
+        chosen += (comparison.Choice(own.table.name, table=own.table),)
     money = currency(catalog, currency_name)
     named = casino is not None or table_name is not None
     if named and table_max is not None:
@@ -309,7 +354,7 @@ def compared(catalog: Catalog, *, base_unit: object, balance: object, goal: obje
     else:
         limit = None if table_max is None else amount("table_max", table_max)
     terms = comparison.Terms(unit, checked["balance"], checked["goal"], checked["max_loss"], chosen_bet,
-                             chosen_wheel, limit, short)
+                             chosen_wheel, limit, short, "none" if own is None else own.rule)
     return Compared(terms, chosen, money, place[0], place[1],
                     None if risk_asked is None else risk(risk_asked))
 

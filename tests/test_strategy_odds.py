@@ -104,9 +104,9 @@ def test_sampled_games_agree_within_four_standard_errors(name, bet, wheel, table
 # Drifting Lanterns plays a single-zero wheel only (its refusal of the other is tested below).
 @pytest.mark.parametrize("name, bet, wheel", [
     (name, bet, wheel) for name in odds.SYSTEMS for bet in odds.BETS for wheel in odds.WHEELS
-    if not (name == "drifting-lanterns" and wheel == "double")])
+    if not (name == "drifting-lanterns" and wheel != "single")])
 def test_the_house_keeps_its_edge_of_everything_staked(name, bet, wheel):
-    edge = 1 / 37 if wheel == "single" else 1 / 19
+    edge = 1 - 36 / reference.WHEELS[wheel]
     staked = []
     for when_short, table_max in (("stop", None), ("cap", 7), ("restart", 5)):
         if name == "drifting-lanterns" and when_short != "stop":
@@ -150,8 +150,10 @@ def test_a_game_that_ends_at_its_start():
     (lambda: odds.strategy_odds(None, 1, 100, 10, 50), ValueError, "name must be one of"),
     (lambda: odds.strategy_odds("flat", 1, 100, 10, 50, bet="red"), ValueError,
      'bet must be one of "even", "dozen", "six-line", "straight"'),
-    (lambda: odds.strategy_odds("flat", 1, 100, 10, 50, wheel="triple"), ValueError,
-     'wheel must be one of "single", "double"'),
+    (lambda: odds.strategy_odds("flat", 1, 100, 10, 50, wheel="quad"), ValueError,
+     'wheel must be one of "single", "double", "triple"'),
+    (lambda: odds.strategy_odds("flat", 1, 100, 10, 50, rule="la-partage"), ValueError,
+     "applies to a step table's even-money bets"),
     (lambda: odds.strategy_odds("flat", 1, 100, 10, 50, when_short="wait"), ValueError,
      'when_short must be one of "stop", "cap", "restart"'),
     (lambda: odds.strategy_odds("flat", 0.001, 100, 10, 50), ValueError, "base_unit has more than 2 decimals"),

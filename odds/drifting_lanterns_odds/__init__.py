@@ -41,8 +41,9 @@ from __future__ import annotations
 
 import bisect
 import math
-from collections.abc import Callable, Sequence
-from dataclasses import dataclass, fields
+import os
+from collections.abc import Callable, Mapping, Sequence
+from dataclasses import dataclass, field, fields
 
 from . import _engine
 # The engine's refusals of a game, all ValueErrors: NotPlayable, and its kinds TooLarge
@@ -50,13 +51,15 @@ from . import _engine
 # budget), Endless (a progression with no bounded chain under the terms) and NotOffered
 # (terms the strategy does not play under).
 from ._engine import Endless, NotOffered, NotPlayable, TooLarge
+from .step_table import BET_KINDS, RULES, StepTable, StrategyError, from_data, load as load_strategy
 
 __all__ = ["GameOdds", "GameSize", "PositionOdds", "GamePositions", "game_odds", "game_size",
            "estimate_states", "step_downs", "game_positions", "odds_from", "MEMORY_BUDGET",
            "strategy_odds", "strategy_size", "SYSTEMS", "BETS", "WHEELS", "WHEN_SHORT",
            "NotPlayable", "TooLarge", "Endless", "NotOffered",
            "GameLength", "game_length", "strategy_length", "MOST_STATE_SPINS", "NEGLIGIBLE", "Night", "night",
-           "best_odds", "BestOdds", "Stretch", "Certificate", "LAYOUT_BETS", "CERTIFIED_WITHIN"]
+           "best_odds", "BestOdds", "Stretch", "Certificate", "LAYOUT_BETS", "CERTIFIED_WITHIN",
+           "BET_KINDS", "RULES", "StepTable", "StrategyError", "load_strategy", "bet_edge"]
 
 Amount = int | float
 Progress = Callable[[int, int], object]
@@ -67,7 +70,9 @@ MEMORY_BUDGET: int = _engine.memory_budget
 
 def _record(cls, raw):
     """One of the dataclasses below, filled from the engine's record of the same fields."""
-    return cls(**{f.name: getattr(raw, f.name) for f in fields(cls)})
+    # The engine hands the stakes per kind of bet over as (kind, amount) pairs.
+    return cls(**{f.name: dict(getattr(raw, f.name)) if f.name == "staked_by_bet" else getattr(raw, f.name)
+                  for f in fields(cls)})
 
 
 @dataclass(frozen=True, slots=True, repr=False)
@@ -86,6 +91,10 @@ class GameOdds:
     final_balances: every possible balance at the end with its probability, as (balance,
     probability) pairs in ascending order of balance, summing to 1.
     states: the number of the chain's states in which the game goes on (its size).
+    staked_by_bet: the expected total staked per kind of bet ({"red": ..., "split": ...};
+    a named system's one bet under its name), which the house edge of each kind applies to:
+    expected_final_balance - initial_balance = -sum(staked x that kind's edge under the
+    wheel and rule). Empty for drifting-lanterns (every one of its bets carries 1/37).
     """
 
     chance: float
@@ -98,6 +107,7 @@ class GameOdds:
     median_final_balance: float
     final_balances: list[tuple[float, float]]
     states: int
+    staked_by_bet: dict[str, float] = field(default_factory=dict)
 
     def __repr__(self) -> str:
         return (f"GameOdds(chance={self.chance:.6f}, loss_limit_chance={self.loss_limit_chance:.6f}, "
@@ -249,22 +259,28 @@ def odds_from(base_unit: Amount, initial_balance: Amount, goal: Amount, max_loss
 SYSTEMS = ("flat", "martingale", "grand-martingale", "dalembert", "fibonacci", "oscars-grind", "paroli",
            "1-3-2-6", "bold", "drifting-lanterns")
 BETS = ("even", "dozen", "six-line", "straight")
-WHEELS = ("single", "double")
+WHEELS = ("single", "double", "triple")
 WHEN_SHORT = ("stop", "cap", "restart")
 
 
-def strategy_odds(name: str, base_unit: Amount, initial_balance: Amount, goal: Amount, max_loss: Amount, *,
-                  bet: str = "even", wheel: str = "single", table_max: Amount | None = None,
-                  when_short: str = "stop", mode: str = "Normal", max_states: int | None = None,
+def strategy_odds(name: str | StepTable | Mapping[str, object] | os.PathLike[str], base_unit: Amount,
+                  initial_balance: Amount, goal: Amount, max_loss: Amount, *, bet: str = "even",
+                  wheel: str | None = None, table_max: Amount | None = None, when_short: str | None = None,
+                  mode: str = "Normal",
+                  rule: str | None = None, max_states: int | None = None,
                   progress: Progress | None = None) -> GameOdds:
-    """The exact figures of one game of a betting system, as a GameOdds (its
-    expected_staked, largest_stake and median_final_balance included; the edge is 1/37 of
-    what is staked on a single-zero wheel, 1/19 on a double-zero one).
+    """The exact figures of one game of a betting system or of a player's own step table,
+    as a GameOdds (its expected_staked, largest_stake, median_final_balance and
+    staked_by_bet included; the edge is 1/37 of what is staked on a single-zero wheel, 1/19
+    on a double-zero one, 1/13 on a triple-zero one, for every bet but the top line).
 
     Every system plays under the same terms: stakes in whole base units; the game ends when
     the balance reaches initial_balance + goal, or when the next stake cannot be placed (it
     would take the balance below initial_balance - max_loss, or it is above table_max).
-    name: one of SYSTEMS. Each stake k (in base units) follows the system's rule:
+    name: one of SYSTEMS, or a step table: a StepTable (load_strategy), its JSON form as a
+    dict, or the path of a strategy file (a pathlib.Path, or a text ending in .toml or
+    .json; see step_table, which says how a step table plays).
+    Each stake k (in base units) of a system follows its rule:
       flat: k = 1; martingale: k = 2k after a loss, 1 after a win; grand-martingale:
       2k + 1 after a loss, 1 after a win; dalembert: k + 1 after a loss, max(1, k - 1)
       after a win; fibonacci: the i-th of 1, 1, 2, 3, 5, ..., i + 1 after a loss,
@@ -276,27 +292,52 @@ def strategy_odds(name: str, base_unit: Amount, initial_balance: Amount, goal: A
       goal, never more than the loss limit allows; drifting-lanterns: the plug-in's own
       progression and bets in `mode` ("Normal" or "Conservative"), on a single-zero wheel
       with when_short="stop" only (anything else raises ValueError), `bet` not used.
+    A step table plays its steps' bets, every pocket's payout summed over them; `bet` and
+    `mode` are not used. Its table limit applies to each bet, the loss limit to a step's
+    total stake.
     bet: "even" (18 numbers, pays 1 to 1), "dozen" (12, 2 to 1), "six-line" (6, 5 to 1) or
-    "straight" (1, 35 to 1). wheel: "single" (37 pockets) or "double" (38).
+    "straight" (1, 35 to 1). wheel: "single" (37 pockets), "double" (38) or "triple" (39;
+    the same payouts); None: a step table's own, else "single".
+    rule: what a zero does to even-money bets (RULES): "none" (lost), "la-partage" (half
+    back), "en-prison-lost", "en-prison-held" or "en-prison-halved" (held for the next
+    spin, returned on a win, lost on a loss; on a further zero lost, held again or half
+    returned). Only for step tables (a named system with another rule raises ValueError:
+    write it as a step table); None: a step table's own, else "none".
     when_short: what a stake that cannot be placed does: "stop" (the game ends there),
     "cap" (the most allowed in whole units is staked, the game ending when that is 0; the
     progression moves on as if its own stake had been placed, the balance and a series'
-    profit by the stake placed) or "restart" (the progression goes back to its first
-    stake; the game ends when even that cannot be placed). When the loss limit and the
-    table both block a stake, the game ends at the loss limit.
+    profit by the stake placed; a step table's bets are each cut to the table limit, then
+    all in proportion to what the loss limit allows, rounded down, and the step's next one
+    follows what the cut bets did) or "restart" (the progression goes back to its first
+    stake, a step table to step 1; the game ends when even that cannot be placed). When
+    the loss limit and the table both block a stake, the game ends at the loss limit.
+    None: a step table's own, else "stop".
     base_unit, initial_balance, goal, max_loss, table_max, progress: as for game_odds, with
     the same refusals; a bad name, bet, wheel or when_short raises ValueError listing the
-    valid ones. max_states: as for game_odds. Before any work the game's size is bounded
+    valid ones, a bad step table StrategyError (a ValueError) naming the step and field.
+    max_states: as for game_odds. Before any work the game's size is bounded
     from its terms (strategy_size): a game past MEMORY_BUDGET is refused at once with
     TooLarge, one past max_states once its states are counted. With when_short="cap" a
     d'Alembert or Fibonacci progression whose stake stays at the table's limit while its
     place climbs without end has an infinite chain: refused with Endless, every finite
     one is solved. Oscar's Grind is solved series by series (each series' states held
     once, then the chain of the series' starts), the others over their whole chain.
+    A step table's chain is bounded at once by its box (balances x steps x held stakes).
     All refusals of a game are NotPlayable (a ValueError).
     """
-    raw = _engine.strategy_odds(name, base_unit, initial_balance, goal, max_loss, bet=bet, wheel=wheel,
-                                table_max=table_max, when_short=when_short, mode=mode,
+    table = _step_table(name)
+    if table is not None:
+        table = table.on(wheel or table.wheel)
+        raw = _engine.steps_odds(table.engine_rows(), base_unit, initial_balance, goal, max_loss,
+                                 wheel=table.wheel, rule=rule or table.rule, table_max=table_max,
+                                 when_short=when_short or table.when_short, max_states=max_states,
+                                 progress=progress)
+        return _record(GameOdds, raw)
+    if rule not in (None, "none"):
+        raise ValueError(f"rule={rule!r} applies to a step table's even-money bets, not to {name!r}: write the "
+                         f"system as a step table to play it under that rule")
+    raw = _engine.strategy_odds(name, base_unit, initial_balance, goal, max_loss, bet=bet, wheel=wheel or "single",
+                                table_max=table_max, when_short=when_short or "stop", mode=mode,
                                 max_states=max_states, progress=progress)
     return _record(GameOdds, raw)
 
@@ -696,6 +737,8 @@ DEFAULT_BET, DEFAULT_WHEEL, DEFAULT_WHEN_SHORT = BETS[0], WHEELS[0], WHEN_SHORT[
 
 __all__ += ["DEFAULT_BET", "DEFAULT_WHEEL", "DEFAULT_WHEN_SHORT", "MODED_SYSTEM", "MODES", "SYSTEM_NAMES",
             "display_name"]
+
+
 def strategy_size(name: str, base_unit: Amount, initial_balance: Amount, goal: Amount, max_loss: Amount, *,
                   bet: str = "even", wheel: str = "single", table_max: Amount | None = None,
                   when_short: str = "stop", mode: str = "Normal") -> GameSize:
@@ -710,3 +753,23 @@ def strategy_size(name: str, base_unit: Amount, initial_balance: Amount, goal: A
                                 table_max=table_max, when_short=when_short, mode=mode)
     return GameSize(states=raw.states, levels=raw.levels, largest_level=raw.largest_level,
                     counted=raw.counted, bytes=raw.bytes, fits=raw.bytes <= MEMORY_BUDGET)
+
+
+def _step_table(name: object) -> StepTable | None:
+    """The step table `name` gives (itself, or a strategy file's), or None for a system's name."""
+    if isinstance(name, StepTable):
+        return name
+    if isinstance(name, Mapping):  # the JSON form, parsed
+        return from_data(name)
+    if isinstance(name, os.PathLike) or (isinstance(name, str) and name.lower().endswith((".toml", ".json"))):
+        return load_strategy(name)
+    return None
+
+
+def bet_edge(kind: str, wheel: str = "single", rule: str = "none") -> float:
+    """What the house keeps of each unit staked on a bet of the layout (BET_KINDS; a named
+    system's bet by its name in BETS) on the wheel under the rule (RULES; a held stake
+    followed to its end): 1/37 of most bets on a single-zero wheel, 3/38 of the top line on
+    a double-zero one, 1/74 of an even-money bet under la partage on a single-zero wheel.
+    NaN where the layout has no such bet (the top line on a triple-zero wheel)."""
+    return _engine.bet_edge(kind, wheel, rule)

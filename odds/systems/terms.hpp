@@ -12,7 +12,7 @@
 namespace odds::systems {
 
 enum class Bet : std::uint8_t { even, dozen, six_line, straight };
-enum class Wheel : std::uint8_t { single, double_zero };
+enum class Wheel : std::uint8_t { single, double_zero, triple_zero };
 // What a stake that cannot be placed does: ends the game, is cut to what is allowed, or
 // sends the progression back to its first stake.
 enum class WhenShort : std::uint8_t { stop, cap, restart };

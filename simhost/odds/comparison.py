@@ -17,14 +17,14 @@ from drifting_lanterns_odds import (BETS as BETS, DEFAULT_BET as DEFAULT_BET, DE
                                     SYSTEMS as SYSTEMS, WHEELS as WHEELS, WHEN_SHORT as WHEN_SHORT, display_name)
 
 from ..table import columns, figures
-from .engine import solve_strategy
+from .engine import bet_edge, solve_strategy
 
 chance, duration, money = figures.chance, figures.duration, figures.money
 
 LANTERNS = MODED_SYSTEM
 CLASSIC = tuple(name for name in SYSTEMS if name != LANTERNS)
-EDGE = {"single": 1 / 37, "double": 1 / 19}
-EDGE_TEXT = {"single": "1/37", "double": "1/19"}
+EDGE = {"single": 1 / 37, "double": 1 / 19, "triple": 1 / 13}
+EDGE_TEXT = {"single": "1/37", "double": "1/19", "triple": "1/13"}
 # A game's ties in the chance of the goal: chances equal to 12 decimals are equal.
 CHANCE_DECIMALS = 12
 
@@ -43,18 +43,24 @@ class Terms:
     wheel: str = DEFAULT_WHEEL
     table_max: int | float | None = None
     when_short: str = DEFAULT_WHEN_SHORT
+    rule: str = "none"  # the house rule on even money, for a step table's bets
 
 
 @dataclass(frozen=True)
 class Choice:
-    """A system to compare, with its mode (Drifting Lanterns plays two)."""
+    """A system to compare, with its mode (Drifting Lanterns plays two), or a player's own
+    step table (`table`, named by its name)."""
 
     name: str
     mode: str = MODES[0]
+    table: Any = None
 
     @property
     def label(self) -> str:
-        """The name a player reads: 'Oscar's Grind', 'Drifting Lanterns (Normal mode)'."""
+        """The name a player reads: 'Oscar's Grind', 'Drifting Lanterns (Normal mode)', or a
+        step table's own name."""
+        if self.table is not None:
+            return self.name
         return display_name(self.name, self.mode if self.name == LANTERNS else None)
 
     @property
@@ -109,10 +115,12 @@ class Comparison:
 def solve(terms: Terms, choice: Choice, *, goal: int | float | None = None,
           progress: Progress | None = None) -> Any:
     """One system's StrategyOdds under the terms (at another goal when given)."""
+    own = choice.table is not None
     return solve_strategy(
-        choice.name, terms.base_unit, terms.balance, terms.goal if goal is None else goal, terms.max_loss,
-        bet=terms.bet, wheel=terms.wheel, table_max=terms.table_max, when_short=terms.when_short,
-        mode=choice.mode, progress=progress)
+        choice.table if own else choice.name, terms.base_unit, terms.balance,
+        terms.goal if goal is None else goal, terms.max_loss, bet=terms.bet, wheel=terms.wheel,
+        table_max=terms.table_max, when_short=terms.when_short, mode=choice.mode,
+        rule=terms.rule if own else None, progress=progress)
 
 
 def _span(progress: Progress | None, index: int, count: int) -> Progress | None:
@@ -194,20 +202,33 @@ def _skippable(message: str) -> bool:
 
 def house_edge_line(terms: Terms, rows: Sequence[Row]) -> str:
     """The one line of proof under the table, in plain words: every system loses on average
-    the wheel's edge of what it stakes (its expected result is minus the edge times its
-    expected total staked, to rounding)."""
-    edge = EDGE[terms.wheel]
+    the edge of what it stakes (its expected result is minus the edge times its expected
+    total staked, to rounding; for a step table, each kind of bet's own edge under the rule
+    times what is staked on it)."""
     witnesses = [r for r in rows if r.odds.expected_staked > 0]
     if not witnesses:
         return "House edge: no system above placed a stake."
-    worst = max(witnesses, key=lambda r: abs(r.expected_result + edge * r.odds.expected_staked)
-                / (edge * r.odds.expected_staked))
-    off = abs(worst.expected_result + edge * worst.odds.expected_staked) / (edge * worst.odds.expected_staked)
+    worst = max(witnesses, key=lambda r: abs(r.expected_result + kept(terms, r)) / kept(terms, r))
+    off = abs(worst.expected_result + kept(terms, worst)) / kept(terms, worst)
+    own = [r.choice.label for r in witnesses if r.choice.table is not None
+           and abs(kept(terms, r) - EDGE[terms.wheel] * r.odds.expected_staked) > 1e-9 * kept(terms, r)]
+    each = (f" (for {', '.join(own)}: each kind of bet's own edge under the rule {terms.rule}, times what is "
+            f"staked on it)" if own else "")
     if off <= 1e-9:
         return (f"House edge holds: for every system above, the expected result is -{EDGE_TEXT[terms.wheel]} "
-                f"of the expected total staked; no system changes the edge.")
+                f"of the expected total staked{each}; no system changes the edge.")
     return (f"House edge FAILS: {worst.choice.label}'s expected result is not -{EDGE_TEXT[terms.wheel]} of "
-            f"its expected total staked (off by {off:.1%} of it): these figures are wrong.")
+            f"its expected total staked{each} (off by {off:.1%} of it): these figures are wrong.")
+
+
+def kept(terms: Terms, row: Row) -> float:
+    """What the house keeps of a row's stakes on average: each kind of bet's edge (under
+    the rule, for a step table) times what is staked on it."""
+    by_bet = getattr(row.odds, "staked_by_bet", None)
+    if not by_bet:
+        return EDGE[terms.wheel] * row.odds.expected_staked
+    rule = terms.rule if row.choice.table is not None else "none"
+    return sum(staked * bet_edge(kind, terms.wheel, rule) for kind, staked in by_bet.items())
 
 
 def _limits(terms: Terms) -> bool:
@@ -273,11 +294,18 @@ def table_lines(terms: Terms, comparison: Comparison, *, seconds_per_spin: float
              cash(r.odds.median_final_balance)] for r in comparison.rows]
     out = columns.prose(f"{terms_line(terms, currency)} The chance of each end, the expected result, "
                         f"total staked and spins of a game, sorted by the chance of the goal:", width)
+    if rule := _rule_text(terms, comparison.rows):
+        out += columns.prose(rule, width)
     out += columns.table(head, body, width)
     for c, why in comparison.skipped:
         out += columns.prose(f"{c.label}: skipped ({why})", width, hang="  ")
     out += columns.prose(house_edge_line(terms, comparison.rows), width, hang="  ")
     return out
+
+
+def _rule_text(terms: Terms, rows: Sequence[Row]) -> str:
+    own = [r.choice.label for r in rows if r.choice.table is not None]
+    return f"{', '.join(own)} under the rule {terms.rule} on even money." if own and terms.rule != "none" else ""
 
 
 # The backward question: the largest goal within a risk of not reaching it.

@@ -27,23 +27,28 @@ def rows(setting: Setting, odds: Any, timing: Timing, currency: str) -> list[tup
          figures.duration(odds.expected_spins * spin_seconds)),
         ("situations a game can be in", figures.count(odds.states)),
     ]
+    # A step table's stakes per kind of bet, each kind with its own edge.
+    table += [(f"expected staked on {kind} bets", figures.money(staked, currency))
+              for kind, staked in getattr(odds, "staked_by_bet", {}).items()]
     return table
 
 
 def report(settings: Sequence[Setting], results: Sequence[Any], timing: Timing, *, currency: str,
-           heading: str, width: int = columns.WIDTH) -> list[str]:
+           heading: str, heads: Sequence[str] | None = None, wheel: str = "single",
+           width: int = columns.WIDTH) -> list[str]:
     """Lines side by side, none wider than `width`: a label column, then one column per
-    setting (headed by its mode), and what the ends mean."""
+    setting (headed by its mode, or by `heads`), and what the ends mean."""
     figures_of = [rows(s, r, timing, currency) for s, r in zip(settings, results)]
     labels = [label for label, _ in figures_of[0]]
     body = [[label, *(column[k][1] for column in figures_of)] for k, label in enumerate(labels)]
+    heads = [s.mode for s in settings] if heads is None else list(heads)
     lines = columns.prose(f"Exact odds of a game: {heading}", width, hang="  ")
-    lines += columns.table(["", *(s.mode for s in settings)], body, width, indent="  ")
+    lines += columns.table(["", *heads], body, width, indent="  ")
     ends = "A game stops at the loss limit when its next stake would take the balance below it"
     ends += (", and at the table's limit when its next stake would be above it." if settings[0].table_max
              is not None else ".")
     lines += columns.prose(ends, width, indent="  ", hang="  ")
     if any(r.expected_final_balance < s.balance for s, r in zip(settings, results)):
-        lines += columns.prose("On average the game loses money: the single zero gives the house its "
+        lines += columns.prose(f"On average the game loses money: the {wheel} zero gives the house its "
                                "edge on every spin.", width, indent="  ", hang="  ")
     return lines

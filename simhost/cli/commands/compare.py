@@ -43,6 +43,8 @@ class Request:
     goal_given: bool = False  # --goal typed: --risk finds the goal itself, so the two do not go together
     host: HostSetting = HostSetting()
     games: int | None = None  # also the night of this many games
+    strategy: Path | None = None  # a strategy file, its row beside the systems
+    rule: str | None = None  # the house rule on even money for its bets (None: the file's)
 
 
 def arguments(parser: argparse.ArgumentParser) -> Build:
@@ -54,7 +56,7 @@ def arguments(parser: argparse.ArgumentParser) -> Build:
                              f"(default: {Request.bet})")
     parser.add_argument("--wheel", default=Request.wheel, metavar="WHEEL",
                         help=f"the wheel, one of {', '.join(comparison.WHEELS)} (a single zero: 37 pockets; "
-                             f"a double zero: 38) (default: {Request.wheel})")
+                             f"a double zero: 38; a triple zero: 39) (default: {Request.wheel})")
     parser.add_argument("--when-short", default=Request.when_short, metavar="RULE",
                         help=f"what a stake that cannot be placed does, one of {', '.join(comparison.WHEN_SHORT)} "
                              f"(the game ends; the most allowed is staked; the progression starts over) "
@@ -74,6 +76,12 @@ def arguments(parser: argparse.ArgumentParser) -> Build:
                         help="instead of a goal: per system, the largest goal (in whole base units) whose "
                              "chance of not being reached (the game ending at the loss limit or the table "
                              "limit) is at most P%%; not with --goal")
+    parser.add_argument("--strategy", metavar="FILE", type=Path,
+                        help="also a strategy file's own step table (TOML or JSON), its row beside the "
+                             "systems on the same terms")
+    parser.add_argument("--rule", metavar="RULE",
+                        help="the house rule on the strategy file's even-money bets: none, la-partage, "
+                             "en-prison-lost, en-prison-held or en-prison-halved (default: the file's)")
     host_of = host_setting(parser, seeded=False)
     games_option(parser)
 
@@ -85,7 +93,7 @@ def arguments(parser: argparse.ArgumentParser) -> Build:
             base_unit=args.base_unit, amounts=amounts_of(args), bet=args.bet, wheel=args.wheel,
             when_short=args.when_short, systems=args.systems, limit=limit_of(args), table_max=args.table_max,
             currency=args.currency, csv=args.csv, risk=args.risk, goal_given=goal_given, host=host_of(args),
-            games=args.games)
+            games=args.games, strategy=args.strategy, rule=args.rule)
     return build
 
 
@@ -98,7 +106,7 @@ def checked(catalog: object, request: Request) -> check.Compared:
                           when_short=request.when_short, systems_named=request.systems,
                           casino=request.limit.casino, table_name=request.limit.table,
                           table_max=request.table_max, currency_name=request.currency,
-                          risk_asked=request.risk)
+                          risk_asked=request.risk, strategy=request.strategy, rule=request.rule)
 
 
 def csv_file(path: Path) -> Path:

@@ -4,9 +4,10 @@ from __future__ import annotations
 import argparse
 import datetime
 from dataclasses import dataclass
+from pathlib import Path
 from typing import Any, Sequence
 
-from ...odds import GAMES_PER_ESTIMATE, BadSetting, Setting, report, solve
+from ...odds import GAMES_PER_ESTIMATE, BadSetting, Setting, report, solve, solve_strategy
 from ...odds import MOST_GAMES, length_text, night_chart, night_lines, night_of, strategy_length
 from ...table import BOTH_MODES, MODES, NORMAL, Money, figures
 from ... import check
@@ -22,7 +23,7 @@ NAME = "odds"
 HELP = "the exact chance, cost and length of a game"
 DESCRIPTION = ("Computes a game's exact figures, not sampled: the chance of reaching the goal and of each "
                "other end, the expected result, the expected number of spins and the time they take at "
-               "the table.")
+               "the table. With --strategy, those of a strategy file's own step table instead.")
 
 
 @dataclass(frozen=True)
@@ -35,6 +36,10 @@ class Request:
     estimate: bool = False  # add the plug-in's own estimate
     host: HostSetting = HostSetting()
     games: int | None = None  # also the night of this many games
+    strategy: Path | None = None  # a strategy file's step table instead of the plug-in's game
+    wheel: str | None = None  # for the strategy file (None: the file's own), as its rule and when_short
+    rule: str | None = None
+    when_short: str | None = None
 
 
 def arguments(parser: argparse.ArgumentParser) -> Build:
@@ -47,12 +52,23 @@ def arguments(parser: argparse.ArgumentParser) -> Build:
     parser.add_argument("--estimate", action="store_true",
                         help=f"add the plug-in's own estimate from {GAMES_PER_ESTIMATE} simulated games of "
                              f"{ESTIMATE_MEASURES}, beside the exact chance of that game")
+    parser.add_argument("--strategy", metavar="FILE", type=Path,
+                        help="instead: the exact figures of a strategy file's own step table (TOML or JSON)")
+    parser.add_argument("--wheel", metavar="WHEEL",
+                        help="with --strategy: single (37 pockets), double (38) or triple (39) (default: the file's)")
+    parser.add_argument("--rule", metavar="RULE",
+                        help="with --strategy: the house rule on even-money bets: none, la-partage, "
+                             "en-prison-lost, en-prison-held or en-prison-halved (default: the file's)")
+    parser.add_argument("--when-short", metavar="RULE",
+                        help="with --strategy: when the next stake cannot be placed: stop, cap or restart "
+                             "(default: the file's)")
     host_of = host_setting(parser)  # --data: the night's chart
     games_option(parser)
     return lambda args: Request(
         base_unit=args.base_unit, amounts=amounts_of(args),
         modes=Request.modes if args.mode == "both" else (args.mode,), limit=limit_of(args),
-        currency=args.currency, estimate=args.estimate, host=host_of(args), games=args.games)
+        currency=args.currency, estimate=args.estimate, host=host_of(args), games=args.games,
+        strategy=args.strategy, wheel=args.wheel, rule=args.rule, when_short=args.when_short)
 
 
 def games_option(parser: argparse.ArgumentParser) -> None:
@@ -63,10 +79,17 @@ def games_option(parser: argparse.ArgumentParser) -> None:
 
 def checked(session: Session, request: Request) -> check.Game:
     a = request.amounts
+    if request.strategy is None:
+        for field, given in (("wheel", request.wheel), ("when_short", request.when_short)):
+            if given is not None:
+                raise check.Refused(field, f"--{field.replace('_', '-')} applies to a strategy file "
+                                           f"(--strategy FILE); Drifting Lanterns plays a single-zero wheel "
+                                           f"and stops when its next stake cannot be placed")
+        check.own_strategy(None, rule=request.rule)
     game = check.game(session.host.catalog, balance=a.balance, goal=a.goal, max_loss=a.max_loss,
                       base_unit=request.base_unit, casino=request.limit.casino,
                       table_name=request.limit.table, currency_name=request.currency,
-                      sampled=request.estimate, exact_modes=request.modes)
+                      sampled=request.estimate, exact_modes=request.modes if request.strategy is None else ())
     if request.estimate:  # the game the estimate measures is solved too
         check.small_enough(measured(setting_of(game)))
     return game
@@ -158,9 +181,32 @@ def show_night(session: Session, nights: Sequence[tuple[str, Any]], *, balance: 
     console.labelled("Chart", str(path))
 
 
+def own_odds(session: Session, game: check.Game, own: check.Own) -> None:
+    """Prints the exact figures of a strategy file's step table in the game."""
+    console, currency = session.console, game.currency
+    setting = setting_of(game)
+    bar = Bar(console.out, f"solving {own.table.name}", delay=bar_delay())
+    try:
+        result = solve_strategy(own.table, setting.base_unit, setting.balance, setting.goal, setting.max_loss,
+                                wheel=own.wheel, table_max=setting.table_max, when_short=own.when_short,
+                                rule=own.rule, progress=bar)
+    finally:
+        bar.close()
+    heading = (f"{amounts_text(currency, base_unit=game.base_unit, balance=game.balance, goal=game.goal, max_loss=game.max_loss)}, "
+               f"{limit_text(game.stake_limit, currency)}, {own.wheel}-zero wheel, rule {own.rule}, "
+               f"when short: {own.when_short}")
+    console.lines(report([setting], [result], session.host.catalog.timing, currency=currency, heading=heading,
+                         heads=[own.table.name], wheel=own.wheel, width=console.width))
+
+
 def run(request: Request, console: Console) -> int:
     with open_session(request.host, console, writes=request.games is not None) as session:
+        own = check.own_strategy(request.strategy, wheel=request.wheel, rule=request.rule,
+                                 when_short=request.when_short)
         game = checked(session, request)
+        if own is not None:
+            own_odds(session, game, own)
+            return Status.DONE
         length_lines = lengths(session, [setting_of(game).with_mode(m) for m in request.modes])
         solved = odds(session, game, request.modes, request.estimate)
         for line in length_lines:

@@ -41,7 +41,7 @@ CASES = [
       for command in ("estimate", "play", "odds", "compare", "ceiling")],
     # What the systems compared play, and what is asked of them.
     (["compare", "--bet", "red"], "the bet must be one of even, dozen, six-line, straight, not 'red'"),
-    (["compare", "--wheel", "triple"], "the wheel must be one of single, double, not 'triple'"),
+    (["compare", "--wheel", "quad"], "the wheel must be one of single, double, triple, not 'quad'"),
     (["compare", "--when-short", "wait"], "the when_short must be one of stop, cap, restart, not 'wait'"),
     (["compare", "--systems", "flat,roulette"], "unknown system 'roulette': choose among flat, martingale"),
     (["compare", "--systems", "drifting-lanterns:Wild"], "unknown mode 'Wild' for drifting-lanterns"),

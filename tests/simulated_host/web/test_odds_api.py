@@ -165,7 +165,7 @@ def test_the_comparisons_figures_are_the_engines(served, fields, terms):
 
 @pytest.mark.parametrize("route, changed, field, words", [
     ("/api/comparison", {"bet": "red"}, "bet", "the bet must be one of even, dozen, six-line, straight, not 'red'"),
-    ("/api/comparison", {"wheel": "triple"}, "wheel", "the wheel must be one of single, double"),
+    ("/api/comparison", {"wheel": "quad"}, "wheel", "the wheel must be one of single, double, triple"),
     ("/api/comparison", {"when_short": "wait"}, "when_short", "the when_short must be one of stop, cap, restart"),
     ("/api/comparison", {"systems": "flat,labouchere"}, "systems", "unknown system 'labouchere'"),
     ("/api/comparison", {"goal": "10.125"}, "goal", "the goal 10.125 is not a whole number of cents"),
