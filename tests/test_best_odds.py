@@ -195,7 +195,7 @@ def test_a_game_that_ends_at_its_start(args, kwargs, end):
      'bets must name bets among "even", "dozen", "six-line", "corner", "street", "split", "straight", not \'red\''),
     (lambda: odds.best_odds(1, 100, 10, 50, bets=[]), ValueError, "at least one bet"),
     (lambda: odds.best_odds(1, 100, 10, 50, bets=3), TypeError, "bets must be"),
-    (lambda: odds.best_odds(1, 100, 10, 50, wheel="triple"), ValueError, 'wheel must be one of "single", "double"'),
+    (lambda: odds.best_odds(1, 100, 10, 50, wheel="quad"), ValueError, 'wheel must be one of "single", "double"'),
     (lambda: odds.best_odds(0.001, 100, 10, 50), ValueError, "base_unit has more than 2 decimals"),
     (lambda: odds.best_odds(1, 100, 10, 50, progress=3), TypeError, "progress must be a callable"),
 ])

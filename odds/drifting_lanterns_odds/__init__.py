@@ -612,7 +612,7 @@ class Stretch:
         return f"{where}: {what} on {bet} ({span})"
 
 
-@dataclass(frozen=True, slots=True, repr=False)
+@dataclass(frozen=True, slots=True, repr=False, kw_only=True)
 class BestOdds(GameOdds):
     """The ceiling: the highest chance of reaching the goal any way of betting gives at a
     game's amounts, with the figures of the policy that reaches it (GameOdds's fields, from

@@ -1,5 +1,7 @@
 #include "odds/steps/step_chain.hpp"
 
+#include "odds/refusals.hpp"
+
 #include <Eigen/SparseCore>
 #include <Eigen/SparseLU>
 #include <algorithm>
@@ -375,8 +377,10 @@ Figures solve_steps(const Table& table, const Terms& terms, const Money& money, 
     const Play play(table, terms);
     const std::uint64_t box = box_size(table, terms);
     if (box > max_states || box >= ends_flag)
-        throw std::length_error("this step table's chain spans " + std::to_string(box) +
-                                " states (balances by steps), more than the cap of " + std::to_string(max_states));
+        throw TooLarge("this step table's chain spans " + std::to_string(box) +
+                           " states (balances by steps), more than the cap of " + std::to_string(max_states) + ": " +
+                           what_to_change,
+                       box, 0, max_states);
     Chain c;
     Explorer explorer(play, c, box, tick);
     const std::uint32_t start = explorer.start();
