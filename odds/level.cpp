@@ -44,7 +44,7 @@ std::uint32_t LevelWalk::index_of(std::int64_t depth, std::int64_t step) {
     return slot;
 }
 
-void LevelWalk::walk(const State& entry, bool root_is_exit, bool floorless) {
+void LevelWalk::walk(const State& entry, bool root_is_exit, bool floorless, std::size_t most) {
     for (const auto& [depth, step] : touched_)
         index_[static_cast<std::size_t>(step)][static_cast<std::size_t>(depth)] = absent;
     touched_.clear();
@@ -62,7 +62,15 @@ void LevelWalk::walk(const State& entry, bool root_is_exit, bool floorless) {
     index_of(level_ - entry.balance, entry.step);
     std::array<Move, 3> moves{};
     const std::int64_t unplayable = game_.first_unplayable_step();
+    truncated_ = false;
+    // A walk with `most` keeps its dense index within index_limit too: past it, the index a
+    // solve of this level would hold is past it as well.
+    const bool limited = most != std::numeric_limits<std::size_t>::max();
     for (std::size_t i = 0; i < states_.size(); ++i) {  // grows while it is walked
+        if (states_.size() > most) {
+            truncated_ = true;
+            return;
+        }
         const State from = states_[i];
         const int count = moves_from(game_, from, moves);
         for (int k = 0; k < count; ++k) {
@@ -94,6 +102,16 @@ void LevelWalk::walk(const State& entry, bool root_is_exit, bool floorless) {
             if (how != End::none) {
                 note_exit(how);
                 continue;
+            }
+            if (limited) {
+                const auto& row = index_[static_cast<std::size_t>(m.to.step)];
+                const auto depth = static_cast<std::uint64_t>(level_ - m.to.balance);
+                if (depth >= row.size() &&
+                    index_bytes() + (std::max<std::uint64_t>(depth + 1, 2 * row.size()) - row.capacity()) * 4 >
+                        index_limit) {
+                    truncated_ = true;
+                    return;
+                }
             }
             const std::uint32_t to = index_of(level_ - m.to.balance, m.to.step);
             inner_[i][inner_count_[i]++] = Inner{to, m.chance};

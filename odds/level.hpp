@@ -8,6 +8,7 @@
 #include <Eigen/SparseLU>
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -56,11 +57,16 @@ public:
     // `root_is_exit` a return to the level's root counts as leaving (offset 0), so that a
     // walk from inside a level can use the root's known figures. With `floorless` the loss
     // floor cuts nothing: the walk of a level far above it, which holds every level's.
-    void walk(const State& entry, bool root_is_exit, bool floorless = false);
+    // With `most`, the walk stops once it has met more states than that, or its dense
+    // index would pass index_limit (truncated()).
+    void walk(const State& entry, bool root_is_exit, bool floorless = false,
+              std::size_t most = std::numeric_limits<std::size_t>::max());
+    bool truncated() const noexcept { return truncated_; }
 
     std::size_t size() const noexcept { return steps_.size(); }
     // Bytes the walk holds per state met, its factorisation included (measured bound).
     static constexpr std::uint64_t bytes_per_state = 400;
+    static constexpr std::uint64_t index_limit = std::uint64_t{128} << 20;
 
     // The walk's figures per unit of inflow at its entry (solves the level when walked
     // with `solve`, else only counts it: spins and stakes are then 0, exits' chances too).
@@ -96,6 +102,7 @@ private:
     std::vector<Exit> exits_;   // chance per visit of `from`
     std::vector<std::uint32_t> exit_from_;
     std::int64_t holds_from_ = 0, holds_until_ = 0;
+    bool truncated_ = false;
     std::vector<Eigen::Triplet<double>> entries_;
     Eigen::SparseLU<Eigen::SparseMatrix<double>, Eigen::NaturalOrdering<int>> lu_;
 };

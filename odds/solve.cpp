@@ -17,6 +17,9 @@ using Ends = std::map<std::int64_t, std::array<double, 3>>;
 
 // Bytes kept per end balance: a node of the ends' map.
 constexpr std::uint64_t bytes_per_end = 80;
+// The most states the bound's walk meets (a few MiB), so that it answers at once; its
+// dense index stays within LevelWalk::index_limit.
+constexpr std::size_t largest_walked = std::size_t{1} << 16;
 
 double money(const Game& game, std::int64_t units) {
     return static_cast<double>(game.initial_cents() + units * game.unit_cents()) / 100.0;
@@ -62,7 +65,7 @@ double median_of(const std::vector<std::pair<double, double>>& final_balances) {
 
 void check_width(const Game& game) {
     if (game.highest() - game.lowest() > widest_range)
-        throw std::length_error("the range of balances is too wide for the base unit");
+        throw TooWide(widest_range);
 }
 
 Size bound_of(const Game& game, std::uint64_t per_level) {
@@ -70,14 +73,24 @@ Size bound_of(const Game& game, std::uint64_t per_level) {
     if (game.end_at(0, 1) != End::none) return size;
     check_width(game);
     LevelWalk walk(game);
-    walk.walk(State{0, 0, 1}, false, true);
+    walk.walk(State{0, 0, 1}, false, true, largest_walked);
     size.levels = static_cast<std::uint64_t>(game.goal_units());
+    const auto range = static_cast<std::uint64_t>(game.highest() - game.lowest() + 1);
+    if (walk.truncated()) {
+        // A level larger than the walk may be: bounded by its box, every depth down to the
+        // lowest balance at every playable step (the dense index's size too).
+        const auto box = static_cast<std::uint64_t>(game.goal_units() - game.lowest()) *
+                         static_cast<std::uint64_t>(game.first_unplayable_step() - 1);
+        size.largest_level = box;
+        size.states = size.levels * box;
+        size.bytes = size.levels * per_level + range * bytes_per_end + box * (LevelWalk::bytes_per_state + 4);
+        return size;
+    }
     size.largest_level = walk.size();
     size.states = size.levels * size.largest_level;
     // The end balances lie among the cycle starts, widened by the reach of a level's exits.
     const Outcome reach = walk.outcome(false);
     const auto span = static_cast<std::uint64_t>(reach.exits.back().offset - reach.exits.front().offset + 1);
-    const auto range = static_cast<std::uint64_t>(game.highest() - game.lowest() + 1);
     size.bytes = size.levels * per_level + std::min(range, size.levels + span) * bytes_per_end +
                  size.largest_level * LevelWalk::bytes_per_state + walk.index_bytes();
     return size;

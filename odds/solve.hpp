@@ -7,10 +7,12 @@
 #include <functional>
 #include <limits>
 #include <stdexcept>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "odds/game.hpp"
+#include "odds/refusals.hpp"
 
 namespace odds {
 
@@ -25,31 +27,47 @@ struct Figures {
     double median_final_balance = 0;   // the least final balance with half the games at or below it
     std::vector<std::pair<double, double>> final_balances;  // (balance, probability), ascending
     std::uint64_t states = 0;
+    // The expected sum of a game's stakes per kind of bet, in money: what the house edge of
+    // each kind applies to. Empty where one edge applies to every stake (Drifting Lanterns).
+    std::vector<std::pair<std::string, double>> staked_by_bet;
 };
 
 // Told now and then how far the work is (`done` of `total`); it may throw to stop it.
 using Tick = std::function<void(std::uint64_t done, std::uint64_t total)>;
 
-// The chain has more states than the cap.
-class TooManyStates : public std::runtime_error {
-public:
-    explicit TooManyStates(std::uint64_t cap) : std::runtime_error("too many states"), cap_(cap) {}
-    std::uint64_t cap() const noexcept { return cap_; }
+// What to change when a game is too large, in every refusal of its size.
+inline constexpr const char* what_to_change = "choose a larger base unit or a narrower goal and loss limit";
 
-private:
-    std::uint64_t cap_;
+// Whole MiB, rounded up, in words.
+inline std::string mib(std::uint64_t bytes) { return std::to_string((bytes + (1U << 20) - 1) >> 20) + " MiB"; }
+
+// The chain has more states than the cap.
+class TooManyStates : public TooLarge {
+public:
+    explicit TooManyStates(std::uint64_t cap)
+        : TooLarge("this game's chain has more than " + std::to_string(cap) + " states (the cap): " + what_to_change +
+                       " (or raise max_states)",
+                   0, 0, cap) {}
+    std::uint64_t cap() const noexcept { return limit(); }
 };
 
-// A solve of the game would hold `bytes`, more than the `budget` it may.
-class TooMuchMemory : public std::runtime_error {
+// A solve of the game would hold `bytes`, more than the `budget` it may (`states`: its
+// states, or a bound on them, when known).
+class TooMuchMemory : public TooLarge {
 public:
-    TooMuchMemory(std::uint64_t bytes, std::uint64_t budget)
-        : std::runtime_error("too much memory"), bytes_(bytes), budget_(budget) {}
-    std::uint64_t bytes() const noexcept { return bytes_; }
-    std::uint64_t budget() const noexcept { return budget_; }
+    TooMuchMemory(std::uint64_t bytes, std::uint64_t budget, std::uint64_t states = 0)
+        : TooLarge("this game needs about " + mib(bytes) + " to solve" +
+                       (states > 0 ? " (up to " + std::to_string(states) + " states)" : std::string()) +
+                       ", more than the " + mib(budget) + " a solve may hold: " + what_to_change,
+                   states, bytes, budget) {}
+    std::uint64_t budget() const noexcept { return limit(); }
+};
 
-private:
-    std::uint64_t bytes_, budget_;
+// The balances of a game span more than the engine's numbers hold.
+class TooWide : public TooLarge {
+public:
+    explicit TooWide(std::uint64_t widest)
+        : TooLarge(std::string("the range of balances is too wide for the base unit: ") + what_to_change, 0, 0, widest) {}
 };
 
 // A game's size.
@@ -65,7 +83,7 @@ struct Size {
 // ascending, as Figures holds them.
 double median_of(const std::vector<std::pair<double, double>>& final_balances);
 
-// The balances must fit the range one game may span (std::length_error otherwise).
+// The balances must fit the range one game may span (TooWide otherwise).
 void check_width(const Game& game);
 
 // At once, from one walk of a level far above the loss floor (which holds every level's

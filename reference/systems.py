@@ -5,8 +5,10 @@ reached; the next stake below the floor or above the table's limit, with `stop`,
 seeded random generator."""
 from fractions import Fraction
 
+from .visits import expected_visits
+
 BETS = {"even": (18, 1), "dozen": (12, 2), "six-line": (6, 5), "straight": (1, 35)}
-WHEELS = {"single": 37, "double": 38}
+WHEELS = {"single": 37, "double": 38, "triple": 39}
 
 
 def fib(i):
@@ -155,22 +157,8 @@ def exact_figures(game):
     if first[0] == "end":
         ends[first[1]] = Fraction(1)
         return _figures(game, ends, Fraction(0), Fraction(0), 0, [])
-    # visits = e_start + Q^T visits, by Gauss-Jordan elimination over Fractions.
-    a = [[Fraction(int(r == c)) for c in range(n)] + [Fraction(int(r == first[1]))] for r in range(n)]
-    for v in range(n):
-        for chance, (kind, w) in moves[v]:
-            if kind == "state":
-                a[w][v] -= chance
-    for col in range(n):
-        pivot = next(r for r in range(col, n) if a[r][col] != 0)
-        a[col], a[pivot] = a[pivot], a[col]
-        inv = 1 / a[col][col]
-        a[col] = [x * inv for x in a[col]]
-        for r in range(n):
-            if r != col and a[r][col] != 0:
-                f = a[r][col]
-                a[r] = [x - f * y for x, y in zip(a[r], a[col])]
-    visits = [a[r][n] for r in range(n)]
+    visits = expected_visits(n, first[1], [[(chance, w) for chance, (kind, w) in moves[v] if kind == "state"]
+                                           for v in range(n)])
     for v in range(n):
         for chance, (kind, w) in moves[v]:
             if kind == "end":

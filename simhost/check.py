@@ -7,7 +7,7 @@ change. The command line calls them before a command starts; anything else that 
 player's input (a web page's form) can call them the same way.
 
 What is refused: amounts that are not numbers, not above 0, not whole cents or above the
-ceiling; amounts no game can be played with together; a casino, table or currency the host
+ceiling (thousands separated by commas, as the host prints them, are taken: 1,000.50); amounts no game can be played with together; a casino, table or currency the host
 does not know; a base unit the table's chips cannot make (whenever a table is named or a
 game is played); a game the plug-in's simulated games would take too long to sample; and
 a game whose exact odds need more memory than the engine may take.
@@ -15,13 +15,15 @@ a game whose exact odds need more memory than the engine may take.
 from __future__ import annotations
 
 import json
+import re
 from dataclasses import dataclass
 from decimal import Decimal, InvalidOperation
 from pathlib import Path
 from typing import Any, Sequence
 
 from .odds import (DEFAULT_GOALS, DEFAULT_LOSSES, MAX_POINTS, BadSetting, Setting, axis, check_size,
-                    comparison, default_bounds, fitting, largest_cell, strategy_names)
+                    comparison, default_bounds, fitting, largest_cell, layout_bet_names, load_strategy,
+                    strategy_names)
 from .table import MODES, OPTIONS, STRATEGY, Catalog, Money, best_combination, exact, not_whole_cents, show
 
 # The largest amount the host takes: a billion in any currency.
@@ -59,6 +61,8 @@ def amount(field: str, value: object) -> Money:
     name = WORDS.get(field, field.replace("_", " "))
     if isinstance(value, str):
         text = value.strip()
+        if "," in text:
+            text = without_separators(field, name, text)
         try:
             number = Decimal(text)
         except InvalidOperation:
@@ -82,6 +86,19 @@ def amount(field: str, value: object) -> Money:
         raise Refused(field, f"the {name} {text} is above the largest amount the host takes, "
                              f"{MAX_AMOUNT:,}")
     return int(number) if number == number.to_integral_value() else float(number)
+
+
+# Thousands separated by commas, as the host prints amounts: 1,000 or 12,345.50.
+GROUPED = re.compile(r"[+-]?\d{1,3}(,\d{3})+(\.\d*)?")
+
+
+def without_separators(field: str, name: str, text: str) -> str:
+    """An amount typed with thousands separators, as the host prints it, without them; commas
+    anywhere else are refused (a decimal comma would be read a thousand times too large)."""
+    if GROUPED.fullmatch(text) is None:
+        raise Refused(field, f"the {name} must be a number, not {text!r}: write thousands as 1,000 "
+                             f"or 1000, and decimals with a point (2.50)")
+    return text.replace(",", "")
 
 
 def count(field: str, value: object, low: int, high: int, what: str) -> int:
@@ -169,13 +186,18 @@ def short_enough(base_unit: Money, goal: Money) -> None:
                               f"long; keep the goal within {MAX_GOAL_UNITS:,} base units")
 
 
+class TooLarge(Refused):
+    """A game whose exact odds need more than the engine may take; flagged at the base unit,
+    the amount that makes every game smaller, unless the caller knows better."""
+
+
 def small_enough(setting: Setting) -> None:
     """The exact odds of the game fit in memory (the engine's size check, before any solve)."""
     try:
         check_size(setting)
     except BadSetting as e:
-        raise Refused("base_unit", f"the exact odds of this game ({setting.mode} mode) cannot be "
-                                   f"worked out: {e}") from None
+        raise TooLarge("base_unit", f"the exact odds of this game ({setting.mode} mode) cannot be "
+                                    f"worked out: {e}") from None
 
 
 def game(catalog: Catalog, *, balance: object, goal: object, max_loss: object,
@@ -260,12 +282,54 @@ def risk(value: object) -> float:
     return float(number) / 100
 
 
+# -- a player's own step table ----------------------------------------------------------------
+
+
+@dataclass(frozen=True)
+class Own:
+    """A checked strategy file: its step table on the wheel asked, under the rule asked."""
+    table: Any
+    wheel: str
+    rule: str
+    when_short: str
+
+
+def own_strategy(path: object, *, wheel: object = None, rule: object = None,
+                 when_short: object = None) -> Own | None:
+    """A strategy file read and checked whole, its pockets on `wheel` (None: the file's
+    own), with the house rule on even money and what a short stake does (None: the file's
+    own). Without a file (None), a wheel, rule or when_short of its own is refused here,
+    where nothing plays it."""
+    words = strategy_names()
+    if path is None:
+        if rule not in (None, "none"):
+            raise Refused("rule", "a house rule on even money applies to the bets of a strategy file "
+                                  "(--strategy FILE); the named systems play without it")
+        return None
+    if not isinstance(path, (str, Path)):
+        raise Refused("strategy", f"the strategy must be the path of a strategy file, not {path!r}")
+    if wheel is not None:
+        one_of("wheel", wheel, words["wheels"], "wheel")
+    if rule is not None:
+        one_of("rule", rule, words["rules"], "house rule")
+    if when_short is not None:
+        one_of("when_short", when_short, words["when_short"], "when_short")
+    try:
+        table = load_strategy(path, None if wheel is None else str(wheel))
+    except ValueError as e:
+        raise Refused("strategy", str(e)) from None
+    return Own(table, table.wheel, str(rule or table.rule), str(when_short or table.when_short))
+
+
 def compared(catalog: Catalog, *, base_unit: object, balance: object, goal: object, max_loss: object,
-             bet: object = "even", wheel: object = "single", when_short: object = "stop",
+             bet: object = comparison.DEFAULT_BET, wheel: object = comparison.DEFAULT_WHEEL,
+             when_short: object = comparison.DEFAULT_WHEN_SHORT,
              systems_named: object = None, casino: object = None, table_name: object = None,
-             table_max: object = None, currency_name: object = "USD", risk_asked: object = None) -> Compared:
-    """The checked terms of a comparison of the betting systems. The stake limit is a named
-    table's or `table_max`, not both."""
+             table_max: object = None, currency_name: object = "USD", risk_asked: object = None,
+             strategy: object = None, rule: object = None) -> Compared:
+    """The checked terms of a comparison of the betting systems, with a strategy file's row
+    when one is given (on the same wheel and terms, under `rule`, else the file's own). The
+    stake limit is a named table's or `table_max`, not both."""
     words = strategy_names()
     unit = amount("base_unit", base_unit)
     checked = {field: amount(field, value) for field, value in
@@ -275,6 +339,9 @@ def compared(catalog: Catalog, *, base_unit: object, balance: object, goal: obje
     chosen_wheel = one_of("wheel", wheel, words["wheels"], "wheel")
     short = one_of("when_short", when_short, words["when_short"], "when_short")
     chosen = systems(systems_named)
+    own = own_strategy(strategy, wheel=chosen_wheel, rule=rule, when_short=short)
+    if own is not None:
+        chosen += (comparison.Choice(own.table.name, table=own.table),)
     money = currency(catalog, currency_name)
     named = casino is not None or table_name is not None
     if named and table_max is not None:
@@ -287,9 +354,44 @@ def compared(catalog: Catalog, *, base_unit: object, balance: object, goal: obje
     else:
         limit = None if table_max is None else amount("table_max", table_max)
     terms = comparison.Terms(unit, checked["balance"], checked["goal"], checked["max_loss"], chosen_bet,
-                             chosen_wheel, limit, short)
+                             chosen_wheel, limit, short, "none" if own is None else own.rule)
     return Compared(terms, chosen, money, place[0], place[1],
                     None if risk_asked is None else risk(risk_asked))
+
+
+# -- the ceiling ----------------------------------------------------------------------------------
+
+
+@dataclass(frozen=True)
+class Ceiling:
+    """A checked question of the best any way of betting can do: the terms (their bet and
+    when_short play no part), the bets it may place (None: every single bet of the layout)."""
+    terms: comparison.Terms
+    bets: tuple[str, ...] | None
+    currency: str
+
+
+def layout_bets(value: object) -> tuple[str, ...] | None:
+    """A comma-separated list of the layout's bets; None or empty: all of them."""
+    if value is None:
+        return None
+    allowed = layout_bet_names()
+    if not isinstance(value, str):
+        raise Refused("bets", f"the bets must be a comma-separated list, not {value!r}")
+    named = [part.strip() for part in value.split(",") if part.strip()]
+    for name in named:
+        if name not in allowed:
+            raise Refused("bets", f"the bets must be among {', '.join(allowed)}, not {name!r}")
+    return tuple(dict.fromkeys(named)) or None
+
+
+def ceiling(catalog: Catalog, *, base_unit: object, balance: object, goal: object, max_loss: object,
+            wheel: object = "single", bets: object = None, casino: object = None, table_name: object = None,
+            table_max: object = None, currency_name: object = "USD") -> Ceiling:
+    """The checked terms of the ceiling: as for a comparison, with the bets allowed."""
+    asked = compared(catalog, base_unit=base_unit, balance=balance, goal=goal, max_loss=max_loss, wheel=wheel,
+                     casino=casino, table_name=table_name, table_max=table_max, currency_name=currency_name)
+    return Ceiling(asked.terms, layout_bets(bets), asked.currency)
 
 
 # -- a grid of games ----------------------------------------------------------------------------
@@ -399,6 +501,6 @@ def form_choice(data: object, path: Path) -> tuple[str, str]:
     return option, mode
 
 
-__all__ = ["Compared", "Game", "GameGrid", "MAX_AMOUNT", "MAX_GOAL_UNITS", "Refused", "amount", "compared", "count",
+__all__ = ["Compared", "Game", "GameGrid", "MAX_AMOUNT", "MAX_GOAL_UNITS", "Refused", "TooLarge", "amount", "compared", "count",
            "currency", "data_folder", "form_choice", "game", "grid", "makeable", "one_of", "playable", "risk", "saved_form", "seed",
            "short_enough", "small_enough", "systems", "table"]

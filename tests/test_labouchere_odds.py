@@ -89,7 +89,7 @@ def test_a_start_list_for_another_system_is_refused_not_ignored(name):
 
 def test_an_endless_list_is_refused_before_any_work():
     told = []
-    with pytest.raises(ValueError) as refused:
+    with pytest.raises(odds.Endless) as refused:
         odds.strategy_odds("labouchere", 1, 100, 20, 60, bet="dozen", table_max=5, when_short="cap",
                            progress=lambda d, t: told.append(d))
     assert 'labouchere with when_short="cap" has no end to its progression here' in str(refused.value)
@@ -101,8 +101,32 @@ def test_an_endless_list_is_refused_before_any_work():
 
 def test_a_list_chain_past_the_cap_is_refused_naming_it():
     states = odds.strategy_odds("labouchere", 1, 100, 20, 60).states
-    with pytest.raises(ValueError, match=f"more than {states - 1} states"):
+    with pytest.raises(odds.TooLarge, match=f"more than {states - 1} states") as refused:
         odds.strategy_odds("labouchere", 1, 100, 20, 60, max_states=states - 1)
+    assert refused.value.limit == states - 1
     # An exploration with no end stops at the default cap, which fits the memory budget.
-    with pytest.raises(ValueError, match=r"states \(the cap\)"):
+    with pytest.raises(odds.TooLarge, match=r"states \(the cap\)"):
         odds.strategy_odds("labouchere", 0.5, 300, 30, 200, max_states=100_000)
+
+
+@pytest.mark.parametrize("name, when_short", [("labouchere", "stop"), ("reverse-labouchere", "restart")])
+def test_the_size_bounds_the_states_before_any_work(name, when_short):
+    size = odds.strategy_size(name, 1, 100, 20, 60, when_short=when_short, start_list=(1, 1, 2))
+    solved = odds.strategy_odds(name, 1, 100, 20, 60, when_short=when_short, start_list=(1, 1, 2))
+    assert not size.counted and size.fits and solved.states <= size.states
+    assert 0 < size.bytes <= odds.MEMORY_BUDGET
+    # A cap whose chain could not fit the budget is refused before the walk starts.
+    told = []
+    with pytest.raises(odds.TooLarge, match="more than the 1024 MiB a solve may hold") as refused:
+        odds.strategy_odds(name, 1, 100, 20, 60, when_short=when_short, max_states=2 ** 40,
+                           progress=lambda d, t: told.append(d))
+    assert told == [] and refused.value.states == 2 ** 40 and refused.value.limit == odds.MEMORY_BUDGET
+
+
+@pytest.mark.parametrize("call", [
+    lambda: odds.strategy_size("labouchere", 0.01, 100_000, 50_000, 50_000),
+    lambda: odds.strategy_odds("reverse-labouchere", 0.01, 100_000, 50_000, 50_000),
+])
+def test_balances_too_wide_for_the_engine_are_refused_as_too_large(call):
+    with pytest.raises(odds.TooLarge, match="too wide for the base unit"):
+        call()

@@ -1,7 +1,10 @@
 """The exact odds of the classic betting systems (drifting_lanterns_odds.strategy_odds):
 published figures, the gambler's ruin, an exact Fraction rendering of the rules, sampled
 games, the house edge, and the refusals."""
+import json
 import math
+import os
+import random
 
 import pytest
 
@@ -10,21 +13,15 @@ from reference import odds_chain, systems as reference
 from systems_sampling import assert_agrees_with_sampled_games
 
 CLASSIC = [n for n in odds.SYSTEMS if n != "drifting-lanterns"]
-# Past a table's limit these climb for ever on bets paying this much or more.
-ENDLESS_WITH_CAP = {"dalembert": 2, "fibonacci": 3, "labouchere": 2}
 LISTS = ("labouchere", "reverse-labouchere")
 
 
-def endless(name, bet, when_short, table_max, args):
-    pays = reference.BETS[bet][1]
-    if when_short != "cap" or table_max is None or pays < ENDLESS_WITH_CAP.get(name, math.inf):
-        return False
-    if name != "labouchere":
-        return True
-    # Labouchère's list grows for good once a win and `pays` losses at the limit fit below the goal.
-    unit, _, goal, max_loss = args
-    largest_room = math.ceil(goal / unit) - 1 + math.floor(max_loss / unit)
-    return largest_room >= (pays + 2) * math.floor(table_max / unit)
+def solved(name, *args, **options):
+    """The engine's figures, or None for a chain it proves endless (see test_a_capped_...)."""
+    try:
+        return odds.strategy_odds(name, *args, **options)
+    except odds.Endless:
+        return None
 
 
 @pytest.mark.parametrize("name, args, chance", [
@@ -70,9 +67,6 @@ TERMS = [
 @pytest.mark.parametrize("when_short", odds.WHEN_SHORT)
 @pytest.mark.parametrize("options, args", TERMS, ids=[str(o) for o, _ in TERMS])
 def test_every_figure_equals_the_exact_rendering(name, when_short, options, args):
-    bet = options.get("bet", "even")
-    if endless(name, bet, when_short, options.get("table_max"), args):
-        pytest.skip("refused: see the refusals")
     exact = reference.exact_figures(reference.Game(name, *args, when_short=when_short, **options))
     got = odds.strategy_odds(name, *args, when_short=when_short, **options)
     if not (when_short == "cap" and name in ("martingale", "grand-martingale", *LISTS)):
@@ -92,9 +86,9 @@ SAMPLED = [("even", "single", None, "stop"), ("dozen", "double", 6, "cap"), ("ev
 @pytest.mark.parametrize("bet, wheel, table_max, when_short", SAMPLED)
 def test_sampled_games_agree_within_four_standard_errors(name, bet, wheel, table_max, when_short):
     args = (1, 40, 12, 30)
-    if endless(name, bet, when_short, table_max, args):
-        pytest.skip("refused: see the refusals")
-    got = odds.strategy_odds(name, *args, bet=bet, wheel=wheel, table_max=table_max, when_short=when_short)
+    got = solved(name, *args, bet=bet, wheel=wheel, table_max=table_max, when_short=when_short)
+    if got is None:
+        pytest.skip("an endless chain: see the refusals")
     game = reference.Game(name, *args, bet=bet, wheel=wheel, table_max=table_max, when_short=when_short)
     assert_agrees_with_sampled_games(got, game, seed=17)
 
@@ -102,21 +96,21 @@ def test_sampled_games_agree_within_four_standard_errors(name, bet, wheel, table
 # Drifting Lanterns plays a single-zero wheel only (its refusal of the other is tested below).
 @pytest.mark.parametrize("name, bet, wheel", [
     (name, bet, wheel) for name in odds.SYSTEMS for bet in odds.BETS for wheel in odds.WHEELS
-    if not (name == "drifting-lanterns" and wheel == "double")])
+    if not (name == "drifting-lanterns" and wheel != "single")])
 def test_the_house_keeps_its_edge_of_everything_staked(name, bet, wheel):
-    edge = 1 / 37 if wheel == "single" else 1 / 19
+    edge = 1 - 36 / reference.WHEELS[wheel]
     staked = []
     for when_short, table_max in (("stop", None), ("cap", 7), ("restart", 5)):
         if name == "drifting-lanterns" and when_short != "stop":
             continue
-        if endless(name, bet, when_short, table_max, (1, 60, 25, 45)):
-            continue
         try:
-            got = odds.strategy_odds(name, 1, 60, 25, 45, bet=bet, wheel=wheel, table_max=table_max,
-                                     when_short=when_short, max_states=200_000 if name in LISTS else None)
-        except ValueError as e:
+            got = solved(name, 1, 60, 25, 45, bet=bet, wheel=wheel, table_max=table_max, when_short=when_short,
+                         max_states=200_000 if name in LISTS else None)
+        except odds.TooLarge as e:
             # Lists capped at a table's limit on an even-money bet: finite, but millions of lists.
             assert name in LISTS and "(the cap)" in str(e), e
+            continue
+        if got is None:
             continue
         staked.append(got.expected_staked)
         assert got.expected_final_balance - 60 == pytest.approx(-edge * got.expected_staked, rel=1e-9)
@@ -155,27 +149,36 @@ def test_a_game_that_ends_at_its_start():
     (lambda: odds.strategy_odds(None, 1, 100, 10, 50), ValueError, "name must be one of"),
     (lambda: odds.strategy_odds("flat", 1, 100, 10, 50, bet="red"), ValueError,
      'bet must be one of "even", "dozen", "six-line", "straight"'),
-    (lambda: odds.strategy_odds("flat", 1, 100, 10, 50, wheel="triple"), ValueError,
-     'wheel must be one of "single", "double"'),
+    (lambda: odds.strategy_odds("flat", 1, 100, 10, 50, wheel="quad"), ValueError,
+     'wheel must be one of "single", "double", "triple"'),
+    (lambda: odds.strategy_odds("flat", 1, 100, 10, 50, rule="la-partage"), ValueError,
+     "applies to a step table's even-money bets"),
     (lambda: odds.strategy_odds("flat", 1, 100, 10, 50, when_short="wait"), ValueError,
      'when_short must be one of "stop", "cap", "restart"'),
     (lambda: odds.strategy_odds("flat", 0.001, 100, 10, 50), ValueError, "base_unit has more than 2 decimals"),
     (lambda: odds.strategy_odds("bold", 1, 100.005, 10, 50), ValueError, "initial_balance has more than 2 decimals"),
     (lambda: odds.strategy_odds("flat", 1, 100, 10, 50, table_max=2.001), ValueError, "table_max has more than 2 decimals"),
     (lambda: odds.strategy_odds("flat", 1, 100, 10, 50, mode="fast"), ValueError, "mode must be"),
-    (lambda: odds.strategy_odds("drifting-lanterns", 1, 100, 10, 50, wheel="double"), ValueError,
+    (lambda: odds.strategy_odds("drifting-lanterns", 1, 100, 10, 50, wheel="double"), odds.NotOffered,
      'drifting-lanterns plays as the plug-in does, on a single-zero wheel with when_short="stop"'),
-    (lambda: odds.strategy_odds("drifting-lanterns", 1, 100, 10, 50, when_short="cap"), ValueError,
+    (lambda: odds.strategy_odds("drifting-lanterns", 1, 100, 10, 50, when_short="cap"), odds.NotOffered,
      'choose wheel="single" and when_short="stop" for it'),
+    # At the limit of 5 a win (+10, one place down) and two losses (-10, two up) climb for ever.
     (lambda: odds.strategy_odds("dalembert", 1, 100, 10, 50, bet="dozen", table_max=5, when_short="cap"),
-     ValueError, 'dalembert with when_short="cap" has no end to its progression here'),
-    (lambda: odds.strategy_odds("flat", 0.01, 0, 1e6, 1e6), ValueError, "too wide for the base unit"),
+     odds.Endless, 'dalembert with when_short="cap" has no end to its progression here'),
+    (lambda: odds.strategy_size("dalembert", 1, 100, 10, 50, bet="dozen", table_max="5"), TypeError,
+     "table_max must be an amount"),
+    (lambda: odds.strategy_odds("flat", 0.01, 0, 1e6, 1e6), odds.TooLarge, "too wide for the base unit"),
+    (lambda: odds.strategy_size("flat", 0.01, 0, 1e6, 1e6), odds.TooLarge, "too wide for the base unit"),
+    (lambda: odds.strategy_odds("1-3-2-6", 0.01, 2000, 2000, 2000), odds.TooLarge,
+     "MiB a solve may hold: choose a larger base unit"),
     (lambda: odds.strategy_odds("flat", 1, 100, 10, 50, progress=3), TypeError, "progress must be a callable"),
 ])
 def test_bad_input_says_what_to_change(call, error, words):
     with pytest.raises(error) as raised:
         call()
     assert words in str(raised.value)
+    assert isinstance(raised.value, odds.NotPlayable) == issubclass(error, odds.NotPlayable)
 
 
 @pytest.mark.parametrize("name", ["oscars-grind", "drifting-lanterns"])
@@ -202,3 +205,89 @@ def test_progress_is_told_and_what_it_raises_stops_the_solve():
 
     with pytest.raises(Stop):
         odds.strategy_odds("oscars-grind", 1, 100, 20, 100, when_short="restart", progress=stop)
+
+
+def _figures_table():
+    with open(os.path.join(os.path.dirname(__file__), "system_figures.json")) as table:
+        return json.load(table)["rows"]
+
+
+@pytest.mark.parametrize("row", _figures_table(),
+                         ids=lambda r: f"{r['name']}-{r['when_short']}-{'-'.join(map(str, r['game']))}-"
+                                       f"{r['terms'].get('bet', 'even')}")
+def test_every_figure_equals_the_table_kept_from_the_engine_before(row):
+    # tests/system_figures.json: written by tools/system_figures.py with the engine that
+    # solved every system by one sparse LU per component.
+    got = odds.strategy_odds(row["name"], *row["game"], when_short=row["when_short"], **row["terms"])
+    assert got.states == row["states"]
+    for figure in ("chance", "loss_limit_chance", "table_limit_chance", "expected_spins",
+                   "expected_final_balance", "expected_staked", "largest_stake", "median_final_balance"):
+        assert getattr(got, figure) == pytest.approx(row[figure], rel=1e-12, abs=1e-12), figure
+    assert [b for b, _ in got.final_balances] == [b for b, _ in row["final_balances"]]
+    for (_, p), (_, q) in zip(got.final_balances, row["final_balances"]):
+        assert p == pytest.approx(q, rel=1e-12, abs=1e-12)
+
+
+def test_a_progress_that_raises_mid_solve_stops_a_large_game():
+    class Stop(Exception):
+        pass
+
+    told = []
+
+    def stop_midway(done, total):
+        told.append((done, total))
+        if 0 < done < total:
+            raise Stop
+
+    with pytest.raises(Stop):
+        odds.strategy_odds("oscars-grind", 0.5, 300, 30, 200, progress=stop_midway)
+    assert 0 < told[-1][0] < told[-1][1]
+
+
+@pytest.mark.parametrize("name, args, options", [
+    # The stake cut to the table's limit empties the room above the floor or reaches the
+    # goal within two spins; once refused as a progression with no end.
+    ("fibonacci", (5, 120, 70, 75), {"bet": "six-line", "wheel": "double", "table_max": 115}),
+    ("dalembert", (1, 6, 4, 5), {"bet": "dozen", "wheel": "double", "table_max": 3}),
+    ("dalembert", (0.5, 3, 2.5, 2), {"bet": "six-line", "table_max": 2}),
+])
+def test_a_capped_game_with_a_finite_chain_is_solved_exactly(name, args, options):
+    exact = reference.exact_figures(reference.Game(name, *args, when_short="cap", **options))
+    got = odds.strategy_odds(name, *args, when_short="cap", **options)
+    assert got.states == exact["states"]
+    for figure in ("chance", "loss_limit_chance", "table_limit_chance", "expected_spins", "expected_staked"):
+        assert getattr(got, figure) == pytest.approx(float(exact[figure]), rel=1e-12, abs=1e-12), figure
+
+
+@pytest.mark.parametrize("row", _figures_table()[::3],
+                         ids=lambda r: f"{r['name']}-{r['when_short']}-{'-'.join(map(str, r['game']))}-"
+                                       f"{r['terms'].get('bet', 'even')}")
+def test_the_size_told_before_any_work_bounds_the_states_solved(row):
+    size = odds.strategy_size(row["name"], *row["game"], when_short=row["when_short"], **row["terms"])
+    assert size.fits and not size.counted
+    assert size.states >= row["states"] and size.largest_level <= size.states
+
+
+@pytest.mark.parametrize("name, args, options", [
+    ("oscars-grind", (1, 400, 40, 200), {}),
+    ("oscars-grind", (1, 200, 20, 100), {"when_short": "restart", "bet": "dozen", "wheel": "double"}),
+    ("dalembert", (1, 400, 40, 200), {"when_short": "cap"}),
+    ("martingale", (0.5, 300, 30, 200), {"when_short": "restart", "table_max": 40}),
+])
+def test_the_size_of_larger_games_bounds_their_states_closely(name, args, options):
+    size = odds.strategy_size(name, *args, **options)
+    states = odds.strategy_odds(name, *args, **options).states
+    assert states <= size.states <= 7 * states
+
+
+def test_one_size_call_for_every_strategy_answers_past_the_budget_at_once():
+    lanterns = odds.strategy_size("drifting-lanterns", 0.01, 750000, 0.01, 750000, mode="Conservative")
+    assert lanterns == odds.game_size(0.01, 750000, 0.01, 750000, mode="Conservative", count=False)
+    assert not lanterns.fits and lanterns.bytes > odds.MEMORY_BUDGET
+    grind = odds.strategy_size("oscars-grind", 0.01, 1000, 1000, 1000)
+    assert not grind.fits
+    with pytest.raises(odds.TooLarge) as refused:
+        odds.strategy_odds("oscars-grind", 0.01, 1000, 1000, 1000)
+    assert (refused.value.bytes, refused.value.states, refused.value.limit) == (
+        grind.bytes, grind.states, odds.MEMORY_BUDGET)
+    assert "MiB a solve may hold" in str(refused.value)

@@ -95,8 +95,7 @@ public:
           // A number from here up asks a stake no floor or table lets through, alone or in a
           // sum: cutting the numbers there changes no spin and keeps them small.
           beyond_(std::max<std::int64_t>(terms.largest_room(), 0) + 1) {
-        if (terms.target - terms.floor >= (std::int64_t{1} << 31) - 1)
-            throw std::length_error("the range of balances is too wide for the base unit");
+        if (terms.target - terms.floor > widest_system_range) throw TooWide(widest_system_range);
         for (const std::int64_t n : start_list) start_ = lists_.append(start_, n);
     }
 
@@ -238,6 +237,27 @@ std::string endless_list(ListSystem system, const Terms& terms) {
            std::to_string(limit) + " base units a bet paying " + std::to_string(terms.pays) +
            R"( to 1 lets its list grow for good while the balance stays in range; choose when_short="stop" or "restart", )"
            "an even-money bet, or a table limit of at least the loss limit plus the goal";
+}
+
+Size list_size(ListSystem, const Terms& terms, const std::vector<std::int64_t>&,
+               std::uint64_t max_states) {
+    // Per state: its key and index slot, its moves, Tarjan's numbers and its share of the
+    // sparse LU, as a classic system's factorised chain (800 bytes measured there), and a
+    // node of the lists' trie; per end balance and way, a node of the ends' map.
+    constexpr std::uint64_t per_state = 800 + sizeof(std::int64_t) * 4;
+    constexpr std::uint64_t end_entry = 64;
+    Size size;
+    if (terms.target <= 0) return size;
+    if (terms.target - terms.floor > widest_system_range) throw TooWide(widest_system_range);
+    const auto range = static_cast<std::uint64_t>(terms.target - terms.floor);
+    size.states = max_states;
+    size.levels = range;  // a series starts at one balance each
+    size.largest_level = max_states;
+    const std::uint64_t most = ~std::uint64_t{0};
+    const std::uint64_t states_bytes = max_states > most / per_state ? most : max_states * per_state;
+    const std::uint64_t ends_bytes = 3 * range * end_entry;
+    size.bytes = states_bytes > most - ends_bytes ? most : states_bytes + ends_bytes;
+    return size;
 }
 
 Figures solve_list_system(ListSystem system, const Terms& terms, const std::vector<std::int64_t>& start_list,

@@ -54,6 +54,15 @@ inline constexpr std::int64_t largest_list_number = std::int64_t{1} << 30;
 // states), or an empty text when it is finite.
 std::string endless_list(ListSystem system, const Terms& terms);
 
+// The game's size before any work. The lists a game reaches have no bound from its terms
+// that is of use (they number in the billions past a few hundred units of range, and with
+// "cap" on a bet paying more than even money they may grow past any bound that
+// endless_list does not catch): the walk that finds them stops past `max_states`, so the
+// states are bounded by that cap and the memory by what a chain of that many holds.
+// TooWide when the balances span more than the engine's numbers hold.
+Size list_size(ListSystem system, const Terms& terms, const std::vector<std::int64_t>& start_list,
+               std::uint64_t max_states);
+
 // The figures of the game, as for the other systems.
 Figures solve_list_system(ListSystem system, const Terms& terms, const std::vector<std::int64_t>& start_list,
                           const Money& money, std::uint64_t max_states, const Tick& tick);

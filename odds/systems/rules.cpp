@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <utility>
 
 namespace odds::systems {
@@ -154,20 +155,39 @@ Placement Rule::place(std::int64_t balance, const Position& position) const noex
     return end_for(k);
 }
 
-std::string endless_progression(System system, const Terms& terms) {
-    if (terms.when_short != WhenShort::cap || terms.table_max >= terms.largest_room()) return {};
-    // Past the table's limit the stake placed stays at the limit while the progression's
-    // own stake moves: one unit up per loss, down by one (dalembert) or two places
-    // (fibonacci) per win. A bet paying more than that per win keeps the balance level
-    // while the progression climbs for ever.
-    const bool endless = (system == System::dalembert && terms.pays >= 2) ||
-                         (system == System::fibonacci && terms.pays >= 3);
-    if (!endless) return {};
-    return std::string(name_of(system)) + " with when_short=\"cap\" has no end to its progression here: under a table limit of " +
-           std::to_string(terms.table_max) + " base units its own stake can climb past the limit for good on a bet paying " +
-           std::to_string(terms.pays) + R"( to 1; choose when_short="stop" or "restart", )" +
-           (system == System::dalembert ? "an even-money bet" : "an even-money bet or a dozen") +
-           ", or no table limit below the loss limit plus the goal";
+// Past the largest stake that can be placed, T (the table's limit, or the most room any
+// balance has), a d'Alembert stake or a Fibonacci number no longer changes what is
+// placed: from such a place every spin stakes min(room, T), and the index only counts
+// (one up per loss, one or two down per win). Say a path climbs from there to more than
+// `range` (the balances where the game goes on) places above it while staying there: its
+// balances repeat, and the path is a simple path (fewer than `range` moves, so less than
+// `range` climbed) plus cycles of balances, one of which climbs. Repeated, that cycle
+// places the same stakes and climbs without end: the chain is infinite. Conversely a
+// finite chain never passes that place, and with "stop" or "restart" no index passes T.
+std::int64_t Rule::runaway_index() const noexcept {
+    constexpr std::int64_t never = std::numeric_limits<std::int64_t>::max();
+    if (terms_.when_short != WhenShort::cap) return never;
+    const std::int64_t range = terms_.target - terms_.floor - 1;
+    const std::int64_t most = std::min(terms_.table_max, terms_.largest_room());
+    switch (system_) {
+        case System::dalembert:
+            return most + range + 1;
+        case System::fibonacci: {
+            std::int64_t i = 0;
+            while (fibonacci(i, beyond_) < most) ++i;
+            return i + range + 1;
+        }
+        default:
+            return never;
+    }
+}
+
+std::string Rule::endless() const {
+    return std::string(name_of(system_)) + R"( with when_short="cap" has no end to its progression here: under a table limit of )" +
+           std::to_string(terms_.table_max) + " base units its own stake can climb past the limit for good on a bet paying " +
+           std::to_string(terms_.pays) +
+           R"( to 1, and its chain has no bound to solve it within; choose when_short="stop" or "restart", a bet )" +
+           "paying less, or no table limit below the loss limit plus the goal";
 }
 
 }  // namespace odds::systems

@@ -53,7 +53,15 @@ public:
     // The next spin from (balance, position), or the end the game reaches there.
     Placement place(std::int64_t balance, const Position& position) const noexcept;
 
+    // With "cap", the place in the progression past which a d'Alembert stake or a Fibonacci
+    // index proves the chain endless (see rules.cpp); for any other system or shortfall,
+    // more than any place it reaches.
+    std::int64_t runaway_index() const noexcept;
+    // Why the chain has no bound, for the refusal, once runaway_index() is passed.
+    std::string endless() const;
+
     const Terms& terms() const noexcept { return terms_; }
+    System system() const noexcept { return system_; }
 
 private:
     System system_;
@@ -62,9 +70,5 @@ private:
     // progression stops counting there, which changes no spin and keeps its chain finite.
     std::int64_t beyond_;
 };
-
-// Why the system's progression would grow without end under these terms (a chain with no
-// finite number of states), or an empty text when it is finite.
-std::string endless_progression(System system, const Terms& terms);
 
 }  // namespace odds::systems

@@ -3,7 +3,8 @@
 // states are found from the start (the walk stops as soon as it passes the cap, before
 // anything is solved), split into strongly connected components (Tarjan), and the expected
 // visits of each state flow from the start through them in topological order: one
-// division for a lone state, a sparse LU factorisation for a component with cycles.
+// division for a lone state, a sparse LU factorisation for a component with cycles, or
+// sweeps (sweeps.hpp) where the factors would fill in.
 // Nothing here touches an interpreter object: the tick is the only way out.
 #pragma once
 
@@ -41,8 +42,10 @@ Figures solve_found(FoundChain& chain, double win, const Money& money, const Tic
 Figures ended_at_start(End how, const Money& money);
 
 // The figures of the game, as for Drifting Lanterns: what it stakes in all, its largest
-// stake and its median final balance included.
-Figures solve_system(const Rule& rule, const Money& money, std::uint64_t max_states, const Tick& tick);
+// stake and its median final balance included. A chain that splits into levels (see
+// levels.hpp) is solved by them, its states counted first when `count_first`.
+Figures solve_system(const Rule& rule, const Money& money, std::uint64_t max_states, bool count_first,
+                     const Tick& tick);
 
 
 }  // namespace odds::systems

@@ -27,7 +27,8 @@ std::pair<std::int64_t, std::int64_t> shape_of(Bet bet) noexcept {
     return {18, 1};
 }
 
-constexpr std::array<std::pair<std::string_view, Wheel>, 2> wheels{{{"single", Wheel::single}, {"double", Wheel::double_zero}}};
+constexpr std::array<std::pair<std::string_view, Wheel>, 3> wheels{
+    {{"single", Wheel::single}, {"double", Wheel::double_zero}, {"triple", Wheel::triple_zero}}};
 constexpr std::array<std::pair<std::string_view, WhenShort>, 3> shortfalls{
     {{"stop", WhenShort::stop}, {"cap", WhenShort::cap}, {"restart", WhenShort::restart}}};
 
@@ -71,7 +72,7 @@ Terms terms_of(Bet bet, Wheel wheel, WhenShort when_short, std::int64_t unit_cen
                std::int64_t max_loss_cents, std::int64_t table_max_cents) {
     Terms t;
     std::tie(t.winning_pockets, t.pays) = shape_of(bet);
-    t.pockets = wheel == Wheel::single ? 37 : 38;
+    t.pockets = wheel == Wheel::single ? 37 : wheel == Wheel::double_zero ? 38 : 39;
     t.target = (goal_cents + unit_cents - 1) / unit_cents;  // whole units at or above the goal
     t.floor = -(max_loss_cents / unit_cents);
     if (table_max_cents > 0) t.table_max = table_max_cents / unit_cents;

@@ -12,7 +12,7 @@
 namespace odds::systems {
 
 enum class Bet : std::uint8_t { even, dozen, six_line, straight };
-enum class Wheel : std::uint8_t { single, double_zero };
+enum class Wheel : std::uint8_t { single, double_zero, triple_zero };
 // What a stake that cannot be placed does: ends the game, is cut to what is allowed, or
 // sends the progression back to its first stake.
 enum class WhenShort : std::uint8_t { stop, cap, restart };
@@ -24,6 +24,9 @@ std::optional<WhenShort> when_short_named(std::string_view name);
 std::string bet_names();
 std::string wheel_names();
 std::string when_short_names();
+
+// The most balances a classic system's game may span (its states' keys hold no more).
+inline constexpr std::int64_t widest_system_range = (std::int64_t{1} << 22) - 2;
 
 inline constexpr std::int64_t no_table_limit = std::numeric_limits<std::int64_t>::max() / 4;
 

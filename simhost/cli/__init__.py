@@ -17,17 +17,18 @@ from typing import Any, Sequence
 
 from ..odds import BadSetting, EngineMissing
 from . import arguments
-from .commands import compare, demo, estimate, explore, frontend, odds, optimal, play
+from .commands import ceiling, compare, demo, estimate, explore, frontend, odds, optimal, play
 from .printing import Console
 from ..check import Refused
 from .session import UserError
+from .status import Status
 
 PROG = "python -m simhost"  # the name when run as a module
 DISTRIBUTION = "drifting-lanterns"
 
 
 COMMANDS: dict[str, ModuleType] = {command.NAME: command for command in (
-    estimate, optimal, play, frontend, demo, odds, explore, compare,
+    estimate, optimal, play, frontend, demo, odds, explore, compare, ceiling,
 )}
 
 
@@ -71,23 +72,43 @@ def parse(argv: Sequence[str] | None = None, prog: str | None = None) -> tuple[s
 
 
 def main(argv: Sequence[str] | None = None, prog: str | None = None) -> int:
+    try:
+        return command(argv, prog)
+    except BrokenPipeError:
+        return pipe_closed()
+
+
+def pipe_closed() -> int:
+    """The reader of standard output went away (`| head -1`): a normal end, status 0. What is
+    still buffered goes nowhere, rather than failing again when Python exits."""
+    try:
+        devnull = os.open(os.devnull, os.O_WRONLY)
+        os.dup2(devnull, sys.stdout.fileno())
+    except (OSError, ValueError):  # a stream with no descriptor (a test's): nothing is left to flush
+        pass
+    return Status.DONE
+
+
+def command(argv: Sequence[str] | None = None, prog: str | None = None) -> int:
     prog = prog or invoked_as()
     name, request = parse(argv, prog)
     console = Console(prog)
     try:
-        return COMMANDS[name].run(request, console)
+        return int(COMMANDS[name].run(request, console))
     except KeyboardInterrupt:
         console.interrupted()
-        return 130
+        return Status.INTERRUPTED
+    except BrokenPipeError:
+        raise
     except (BadSetting, Refused) as e:  # bad input found once the catalog is read: before any work
         console.error(name, str(e))
-        return 2
+        return Status.BAD_INPUT
     except (UserError, EngineMissing) as e:
         console.error(name, str(e))
-        return 1
+        return Status.FAILED
     except Exception as e:  # an error of the plug-in or the host: one line, details on request
         if os.environ.get("SIMHOST_TRACEBACK"):
             traceback.print_exc()
         else:
             console.error(name, f"{type(e).__name__}: {e} (set SIMHOST_TRACEBACK=1 to see where)")
-        return 1
+        return Status.FAILED

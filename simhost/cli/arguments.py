@@ -5,12 +5,13 @@ from __future__ import annotations
 import argparse
 import math
 from pathlib import Path
-from typing import Any, Callable, NoReturn
+from typing import Any, Callable, NoReturn, Sequence
 
 from ..host import check_address
 from ..table import Money
 from .. import check
 from .requests import Amounts, HostSetting, Place, TableLimit
+from .status import Status
 
 Build = Callable[[argparse.Namespace], object]
 
@@ -19,7 +20,7 @@ class Parser(argparse.ArgumentParser):
     """Bad input ends the command with one line on standard error and exit status 2."""
 
     def error(self, message: str) -> NoReturn:
-        self.exit(2, f"{self.prog}: error: {message}\n")
+        self.exit(Status.BAD_INPUT, f"{self.prog}: error: {message}\n")
 
 
 # -- argument types ------------------------------------------------------------------------
@@ -42,6 +43,14 @@ def amount(field: str) -> Callable[[str], Money]:
 
 def count(field: str, low: int, high: int, what: str) -> Callable[[str], int]:
     return checked_by(lambda text: check.count(field, text, low, high, what))
+
+
+def word(words: Sequence[str]) -> Callable[[str], str]:
+    """An argument type for one of `words`, taken in any case ('normal' for 'Normal'), as the
+    systems, bets and wheels are; argparse's `choices` then names the words on a refusal."""
+    def canonical(text: str) -> str:
+        return next((w for w in words if w.lower() == text.strip().lower()), text)
+    return canonical
 
 
 def speed(text: str) -> float:
@@ -72,8 +81,10 @@ def port(text: str) -> int:
 # -- option groups ---------------------------------------------------------------------------
 
 
-def host_setting(parser: argparse.ArgumentParser, *, writes: bool = True) -> Callable[[argparse.Namespace], HostSetting]:
-    """--config and --seed, and --data for the commands that write files."""
+def host_setting(parser: argparse.ArgumentParser, *, writes: bool = True,
+                 seeded: bool = True) -> Callable[[argparse.Namespace], HostSetting]:
+    """--config, --data for the commands that write files, and --seed for those that spin
+    the wheel."""
     default = HostSetting()
     if writes:
         parser.add_argument("--data", metavar="DIR", type=Path, default=default.data,
@@ -81,9 +92,10 @@ def host_setting(parser: argparse.ArgumentParser, *, writes: bool = True) -> Cal
                                  f"(default: ./{default.data})")
     parser.add_argument("--config", metavar="FILE", type=Path,
                         help="JSON file replacing chips, limits, base units or table timing")
-    parser.add_argument("--seed", type=checked_by(check.seed), help="seed of the wheel, for a reproducible run")
+    if seeded:
+        parser.add_argument("--seed", type=checked_by(check.seed), help="seed of the wheel, for a reproducible run")
     return lambda args: HostSetting(data=getattr(args, "data", default.data), config=args.config,
-                                    seed=args.seed)
+                                    seed=getattr(args, "seed", None))
 
 
 def amounts(parser: argparse.ArgumentParser, default: Amounts = Amounts()) -> Callable[[argparse.Namespace], Amounts]:

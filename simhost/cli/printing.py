@@ -5,13 +5,14 @@ from __future__ import annotations
 
 import contextlib
 import math
+import shutil
 import sys
 from pathlib import Path
 from typing import Iterator, Sequence, TextIO
 
 from ..host import GameRecord
 from ..odds import GAMES_PER_ESTIMATE, wilson
-from ..table import Money, figures
+from ..table import Money, columns, figures
 from .progress import Progress
 
 count, duration, interval, money, percent = (figures.count, figures.duration, figures.interval,
@@ -44,6 +45,7 @@ def estimate_text(percentage: float) -> str:
 
 
 ESTIMATE_MEASURES = "Normal play without a table limit"
+LABEL_WIDTH = 10  # 'Outcome:  ', the labels of a game's lines
 ESTIMATE_LABEL = f"the plug-in's estimate, from {count(GAMES_PER_ESTIMATE)} simulated games of {ESTIMATE_MEASURES}"
 
 
@@ -71,8 +73,33 @@ class Console:
         finally:
             self._out = previous
 
-    def line(self, text: str = "") -> None:
-        print(text, file=self.out, flush=True)
+    @property
+    def width(self) -> int:
+        """The width to fit: 80 columns, or the terminal's when it is wider."""
+        return max(columns.WIDTH, shutil.get_terminal_size((columns.WIDTH, 24)).columns)
+
+    def line(self, text: str = "", *, hang: str = "  ") -> None:
+        """A line of prose, wrapped to the width, its continuation indented by `hang` more than
+        its first line; tables come fitted."""
+        for paragraph in text.split("\n"):
+            indent = paragraph[:len(paragraph) - len(paragraph.lstrip(" "))]
+            for part in columns.prose(paragraph.strip(" "), self.width, indent=indent, hang=hang) \
+                    if paragraph.strip() else [""]:
+                print(part, file=self.out, flush=True)
+
+    def labelled(self, label: str, text: str) -> None:
+        """'Ledger:   ...', continued under the text; a path, one word, stays whole beside its
+        label, to be copied."""
+        head = f"{label + ':':<{LABEL_WIDTH}}"
+        if " " in text.strip():
+            self.line(head + text, hang=" " * LABEL_WIDTH)
+        else:
+            print(head + text, file=self.out, flush=True)
+
+    def lines(self, texts: Sequence[str]) -> None:
+        """Lines already fitted to the width (a table), printed as they are."""
+        for text in texts:
+            print(text, file=self.out, flush=True)
 
     def progress(self) -> Progress:
         return Progress(self.out)
@@ -109,22 +136,22 @@ class Console:
 
     def game(self, game: GameRecord, currency: str, seconds: float, records: Path, log: Path | None,
              plugin_lines: int) -> None:
-        self.line(f"Outcome:  {game.row[7]}, final balance {money(game.row[6], currency)} after "
-                  f"{count(game.spins, 'spin')} ({game.row[8]} on the table's clock, "
-                  f"{duration(seconds)} here)")
+        self.labelled("Outcome", f"{game.row[7]}, final balance {money(game.row[6], currency)} after "
+                                 f"{count(game.spins, 'spin')} ({game.row[8]} on the table's clock, "
+                                 f"{duration(seconds)} here)")
         if game.ending is not None:
-            self.line(f"Ended:    {game.ending.text}")
-        self.line(f"Ledger:   {game.ledger}")
+            self.labelled("Ended", game.ending.text)
+        self.labelled("Ledger", str(game.ledger))
         if game.chart:
-            self.line(f"Chart:    {game.chart}")
-        self.line(f"Record:   game {game.game_id} in {records}")
+            self.labelled("Chart", str(game.chart))
+        self.labelled("Record", f"game {game.game_id} in {records}")
         if game.report:
-            self.line(f"Report:   {game.report}")
+            self.labelled("Report", str(game.report))
         if log is not None and plugin_lines:
-            self.line(f"Log:      {count(plugin_lines, 'line')} printed by the plug-in, in {log} "
-                      f"(--plugin-output shows them during the game)")
+            self.labelled("Log", f"{count(plugin_lines, 'line')} printed by the plug-in, in {log} "
+                                 f"(--plugin-output shows them during the game)")
         elif log is not None:
-            self.line(f"Log:      the plug-in printed nothing during the game ({log} is empty)")
+            self.labelled("Log", f"the plug-in printed nothing during the game ({log} is empty)")
 
     # -- the tour and failures -----------------------------------------------------------------
 

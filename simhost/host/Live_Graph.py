@@ -13,8 +13,11 @@ class LiveGraph(live_chart.LiveGraph):
                          charts=self._host.charts_dir, out=self._host.stream)
         self.goal_chance = self._host.goal_chance
         self._host.graphs.append(self)
+        self._host.clock.waiting = self.count_down  # a real-time table's waits, counted down
+
 
     def run(self):
+        self._host.clock.waiting = None
         game = self._host.games[-1] if self._host.games else None
         table = self._host.last_table
         if table is not None:

@@ -5,7 +5,8 @@ stake of the coming spin; `keep_alive` shows the newest point on one terminal li
 when the output is a terminal, so logs and pipes stay clean); `run` draws the balance per
 spin with matplotlib's Agg renderer into the chart folder and returns when the file is
 written. When the host gives it `goal_chance`, the status line ends with the chance of
-reaching the goal from the newest point and the chart draws that chance on a second axis.
+reaching the goal from the newest point and the chart draws that chance beneath the balance.
+On a real-time table the line counts down the seconds of each wait (`count_down`).
 
 While a game runs, the plug-in prints lines of its own. Written through a
 `StatusTerminal`, they scroll above the status line instead of running into it.
@@ -13,6 +14,8 @@ While a game runs, the plug-in prints lines of its own. Written through a
 from __future__ import annotations
 
 import datetime as _datetime
+import math
+import shutil
 from pathlib import Path
 import sys
 from typing import Any, Callable, TextIO
@@ -34,6 +37,13 @@ class StatusTerminal:
     def show_status(self, text: str) -> None:
         self.status = text
         self._draw()
+
+    def clear_status(self) -> None:
+        """Takes the status line off the screen, leaving the cursor at the start of its line."""
+        if self.drawn:
+            self.terminal.write(self.CLEAR)
+            self.terminal.flush()
+        self.status, self.drawn = "", False
 
     def end_status(self) -> None:
         if self.drawn:
@@ -116,23 +126,42 @@ class LiveGraph:
         if self.goal_chance is not None:
             self.chances = list(self.goal_chance(self.balances))
 
-    def status(self) -> str:
+    def status(self, width: int | None = None, waiting: float | None = None) -> str:
+        """The game in one line: spin, balance, stake, the chance of the goal when known and,
+        while the table makes the player wait, the seconds left. Within `width - 1` columns
+        when given: the strategy's name gives way first (the title names the window)."""
         spin = self.spins[-1] if self.spins else 0
         balance = self.balances[-1] if self.balances else self.initial_balance
-        line = (f"{self.title} | {self.strategy} | spin {spin} | balance {show(balance)} "
-                f"| stake {show(self.stake)}")
         chance = self.chances[-1] if self.chances else None
-        return line if chance is None else f"{line} | chance of the goal {figures.chance(chance)}"
+        parts = [self.title, self.strategy, f"spin {spin}", f"balance {show(balance)}", f"stake {show(self.stake)}"]
+        if chance is not None:
+            parts.append(f"chance of the goal {figures.chance(chance)}")
+        if waiting:
+            parts.append(f"waiting {math.ceil(waiting)} s")
+        line = " | ".join(parts)
+        if width is not None and len(line) > width - 1:
+            line = " | ".join(parts[:1] + parts[2:])
+            if len(line) > width - 1:
+                line = line[:max(0, width - 2)] + "…"
+        return line
 
-
-    def keep_alive(self) -> None:
+    def show(self, waiting: float | None = None) -> None:
+        """The status line on a terminal (the host's, or a plain one), fitted to its width."""
         out = self.out
+        width = shutil.get_terminal_size().columns
         if isinstance(out, StatusTerminal):
-            out.show_status(self.status())
+            out.show_status(self.status(width, waiting))
         elif out.isatty():
-            out.write(StatusTerminal.CLEAR + self.status())
+            out.write(StatusTerminal.CLEAR + self.status(width, waiting))
             out.flush()
             self._status_shown = True
+
+    def keep_alive(self) -> None:
+        self.show()
+
+    def count_down(self, remaining: float) -> None:
+        """Told by a real-time clock each second of a wait: the line shows the seconds left."""
+        self.show(remaining)
 
     def run(self) -> None:
         out = self.out
@@ -143,17 +172,17 @@ class LiveGraph:
             out.flush()
         self.chart = self.draw()
 
-    def _draw_chances(self, axes: Any) -> None:
-        """The chance of reaching the goal before each spin, on a second axis of 0 to 100%."""
+    def _draw_chances(self, chances: Any) -> None:
+        """The chance of reaching the goal before each spin, on axes of their own beneath the
+        balance's, 0 to 100%: the two lines never cross nor hide each other's notes."""
         points = [(s, 100 * c) for s, c in zip(self.spins, self.chances) if c is not None]
-        if not points:
-            return
-        chances = axes.twinx()
         chances.plot([p[0] for p in points], [p[1] for p in points], drawstyle="steps-post",
-                     linewidth=1.2, color="tab:orange", alpha=0.85, label="chance of reaching the goal")
+                     linewidth=1.2, color="tab:orange")
         chances.set_ylim(0, 100)
-        chances.set_ylabel("chance of reaching the goal (%)", color="tab:orange")
-        chances.tick_params(axis="y", colors="tab:orange")
+        chances.set_yticks([0, 50, 100])
+        chances.set_ylabel("chance of reaching\nthe goal (%)", fontsize=9)
+        chances.set_xlabel("spin")
+        chances.grid(True, alpha=0.3)
 
     def draw(self) -> Path:
         figure = self.figure()
@@ -167,13 +196,18 @@ class LiveGraph:
         """The chart as a matplotlib Figure on the Agg renderer."""
         from matplotlib.backends.backend_agg import FigureCanvasAgg
         from matplotlib.figure import Figure
+        from matplotlib.ticker import MaxNLocator
 
         def money(amount: object) -> str:
             return figures.money(amount, self.currency)
 
-        figure = Figure(figsize=(8, 4.8), dpi=100)
+        with_chances = any(c is not None for c in self.chances)
+        figure = Figure(figsize=(8, 6.2 if with_chances else 4.8), dpi=100)
         FigureCanvasAgg(figure)
-        axes = figure.add_subplot()
+        if with_chances:
+            axes, chance_axes = figure.subplots(2, 1, sharex=True, gridspec_kw={"height_ratios": [3, 1]})
+        else:
+            axes, chance_axes = figure.add_subplot(), None
         points = [(s, float(b)) for s, b in zip(self.spins, self.balances)]
         if points:
             axes.plot([p[0] for p in points], [p[1] for p in points], marker=".", linewidth=1.5,
@@ -186,29 +220,30 @@ class LiveGraph:
                          label=f"goal {money(goal)}: a balance of {money(self.goal_line)}")
         if self.floor_line is not None:
             axes.axhline(float(self.floor_line), color="tab:red", linestyle="--", linewidth=1,  # type: ignore[arg-type]
-                         label=f"loss-limit floor: a balance of {money(self.floor_line)}")
+                         label=f"loss limit: a balance of {money(self.floor_line)}")
         if self.end_label and points:
             end_spin, end_balance = points[-1]
             axes.plot([end_spin], [end_balance], marker="o", markersize=8, color="black",
                       linestyle="none", label="end of the game")
-            # Inside the plot whatever the end's height: below the point when it is the top.
-            highest = end_balance >= max(p[1] for p in points)
+            # On the side the line does not come from: above an end reached by a rise, below
+            # one reached by a fall, so that the note never sits on the line.
+            before = points[-2][1] if len(points) > 1 else end_balance
+            above = end_balance >= before
             axes.annotate(self.end_label, (end_spin, end_balance), textcoords="offset points",
-                          xytext=(-10, -16 if highest else 10), ha="right", fontsize=9,
+                          xytext=(-10, 10 if above else -12), ha="right", va="bottom" if above else "top",
+                          fontsize=9,
                           bbox={"boxstyle": "round,pad=0.2", "facecolor": "white", "alpha": 0.8,
                                 "edgecolor": "none"})
-        self._draw_chances(axes)
-        axes.margins(y=0.12)
+        if chance_axes is not None:
+            self._draw_chances(chance_axes)
+        else:
+            axes.set_xlabel("spin")
+        axes.margins(y=0.15)
+        axes.xaxis.set_major_locator(MaxNLocator(integer=True))  # spins are whole
         axes.set_title(f"{self.title}: {self.strategy}" + (f"\n{self.subtitle}" if self.subtitle else ""),
                        fontsize=10)
-        axes.set_xlabel("spin")
         axes.set_ylabel(f"balance ({self.currency})" if self.currency else "balance")
         axes.grid(True, alpha=0.3)
-        handles: list[Any] = []
-        labels: list[str] = []
-        for a in figure.axes:
-            h, l = a.get_legend_handles_labels()
-            handles, labels = handles + h, labels + l
-        axes.legend(handles, labels, loc="best", fontsize=8)
+        axes.legend(loc="best", fontsize=8)
         figure.tight_layout()
         return figure

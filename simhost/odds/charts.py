@@ -6,15 +6,15 @@ import datetime as _datetime
 from pathlib import Path
 from typing import Any, Mapping, Sequence
 
-from ..table import figures
+from ..table import CONSERVATIVE, NORMAL, figures
 from .grid import Grid
 from .sampling import wilson
 
-MODE_COLOURS = {"Normal": "tab:blue", "Conservative": "tab:orange"}
+MODE_COLOURS = {NORMAL: "tab:blue", CONSERVATIVE: "tab:orange"}
 # Each mode's points sit a little to one side of their base unit, so that equal figures of
 # the two modes stay visible side by side; the plug-in's estimates (Normal play) sit beside
 # Normal's.
-MODE_OFFSETS = {"Normal": -0.12, "Conservative": 0.12}
+MODE_OFFSETS = {NORMAL: -0.12, CONSERVATIVE: 0.12}
 ESTIMATE_OFFSET = -0.3
 
 
@@ -130,8 +130,8 @@ def grid_chart(charts: Path, grid: Grid, *, currency: str, title: str) -> Path:
                     axes.text(j, i, fmt.format(v), ha="center", va="center", fontsize=size,
                               color="black" if v > middle else "white")
         axes.add_patch(Rectangle((best[1] - 0.5, best[0] - 0.5), 1, 1, fill=False, edgecolor="red",
-                                 linewidth=2.5, label=f"{frame}: goal {figures.money(goals[best[0]])}, "
-                                                      f"loss limit {figures.money(losses[best[1]])}"))
+                                 linewidth=2.5, label=f"{frame}: goal {figures.money(goals[best[0]], currency)}, "
+                                                      f"loss limit {figures.money(losses[best[1]], currency)}"))
         axes.legend(loc="upper center", bbox_to_anchor=(0.5, -0.16), fontsize=9, frameon=False)
     figure.suptitle(title)
     figure.tight_layout()

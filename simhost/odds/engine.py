@@ -122,20 +122,54 @@ def strategy_names() -> dict[str, tuple[str, ...]]:
     it does when a stake cannot be placed."""
     odds = engine()
     return {"systems": tuple(odds.SYSTEMS), "bets": tuple(odds.BETS), "wheels": tuple(odds.WHEELS),
-            "when_short": tuple(odds.WHEN_SHORT)}
+            "when_short": tuple(odds.WHEN_SHORT), "rules": tuple(odds.RULES)}
 
 
-def solve_strategy(name: str, base_unit: Money, balance: Money, goal: Money, max_loss: Money, *,
+def solve_strategy(name: Any, base_unit: Money, balance: Money, goal: Money, max_loss: Money, *,
                    bet: str = "even", wheel: str = "single", table_max: Money | None = None,
-                   when_short: str = "stop", mode: str = NORMAL, progress: Progress | None = None) -> Any:
-    """The engine's figures of one betting system's game (its GameOdds, with the stakes'
-    figures); `progress(done, total)` is told along the way. Ctrl-C stops it."""
+                   when_short: str = "stop", mode: str = NORMAL, rule: str | None = None,
+                   progress: Progress | None = None) -> Any:
+    """The engine's figures of one betting system's game, or of a step table's (`name` a
+    StepTable, played under `rule`): its GameOdds, with the stakes' figures;
+    `progress(done, total)` is told along the way. Ctrl-C stops it."""
     odds = engine()
     try:
         return odds.strategy_odds(name, base_unit, balance, goal, max_loss, bet=bet, wheel=wheel,
-                                  table_max=table_max, when_short=when_short, mode=mode, progress=progress)
+                                  table_max=table_max, when_short=when_short, mode=mode, rule=rule,
+                                  progress=progress)
     except ValueError as e:
         raise _refusal(e) from None
+
+
+def layout_bet_names() -> tuple[str, ...]:
+    """The engine's names of the single bets of the layout the best policy may place."""
+    return tuple(name for name, _ in engine().LAYOUT_BETS)
+
+
+def solve_best(base_unit: Money, balance: Money, goal: Money, max_loss: Money, *, wheel: str = "single",
+               table_max: Money | None = None, bets: Sequence[str] | None = None,
+               progress: Progress | None = None) -> Any:
+    """The engine's ceiling (its BestOdds): the best chance of the goal any way of betting
+    gives, with the policy and its figures. A game too large is refused (BadSetting) before
+    any work; Ctrl-C stops it."""
+    odds = engine()
+    try:
+        return odds.best_odds(base_unit, balance, goal, max_loss, wheel=wheel, table_max=table_max, bets=bets,
+                              progress=progress)
+    except ValueError as e:
+        raise _refusal(e) from None
+
+
+def load_strategy(path: str | os.PathLike[str], wheel: str | None = None) -> Any:
+    """A strategy file's step table, checked whole (on `wheel` when given, else the file's
+    own); a mistake raises ValueError naming the file, the step and the field."""
+    table = engine().load_strategy(path)
+    return table if wheel is None else table.on(wheel)
+
+
+def bet_edge(kind: str, wheel: str, rule: str = "none") -> float:
+    """What the house keeps of each unit staked on a kind of bet under the wheel and rule."""
+    return float(engine().bet_edge(kind, wheel, rule))
 
 
 def positions(setting: Setting, progress: Progress | None = None) -> Any:
@@ -226,3 +260,22 @@ def solve_all(settings: Sequence[Setting], progress: Progress | None = None) -> 
 
 def describe_limit(table_max: Money | None) -> str:
     return "no table limit" if table_max is None else f"table limit {show(table_max)} a round"
+
+
+def strategy_length(name: str, base_unit: Money, balance: Money, goal: Money, max_loss: Money, *,
+                    bet: str = "even", wheel: str = "single", table_max: Money | None = None,
+                    when_short: str = "stop", mode: str = NORMAL, progress: Progress | None = None) -> Any:
+    """How long one game of a system lasts (the engine's GameLength: its spins' percentiles
+    and the chance it is still going after so many); Ctrl-C stops it."""
+    odds = engine()
+    try:
+        return odds.strategy_length(name, base_unit, balance, goal, max_loss, bet=bet, wheel=wheel,
+                                    table_max=table_max, when_short=when_short, mode=mode, progress=progress)
+    except ValueError as e:
+        raise _refusal(e) from None
+
+
+def night_of(odds: Any, balance: Money, games: int) -> Any:
+    """The total result of `games` games from `balance`, each ending as `odds` (a GameOdds)
+    says (the engine's Night)."""
+    return engine().night(odds.final_balances, balance, games)

@@ -3,7 +3,7 @@ from __future__ import annotations
 
 from typing import Any, Sequence
 
-from ..table import Timing, figures
+from ..table import Timing, columns, figures
 from .engine import Setting
 
 
@@ -13,39 +13,42 @@ def rows(setting: Setting, odds: Any, timing: Timing, currency: str) -> list[tup
     spin_seconds = timing.seconds_per_spin
     result = odds.expected_final_balance - setting.balance
     table = [
-        (f"reaches the goal (a balance of {figures.money(target, currency)} or more)",
-         figures.chance(odds.chance)),
-        (f"stops at the loss limit (the next stake would take the balance below "
-         f"{figures.money(floor, currency)})", figures.chance(odds.loss_limit_chance)),
+        (f"reaches the goal (a balance of {figures.money(target, currency)})", figures.chance(odds.chance)),
+        (f"stops at the loss limit ({figures.money(floor, currency)})", figures.chance(odds.loss_limit_chance)),
     ]
     if setting.table_max is not None:
-        table.append((f"stops at the table's limit (the next stake would be above "
-                      f"{figures.money(setting.table_max, currency)})", figures.chance(odds.table_limit_chance)))
+        table.append((f"stops at the table's limit ({figures.money(setting.table_max, currency)} a round)",
+                      figures.chance(odds.table_limit_chance)))
     table += [
         ("expected result per game", figures.money(result, currency, signed=True)),
         ("expected final balance", figures.money(odds.expected_final_balance, currency)),
         ("expected spins per game", f"{odds.expected_spins:,.1f}"),
         (f"expected time at the table ({figures.duration(spin_seconds)} a spin)",
          figures.duration(odds.expected_spins * spin_seconds)),
-        ("positions of play worked out", figures.count(odds.states)),
+        ("situations a game can be in", figures.count(odds.states)),
     ]
+    # A step table's stakes per kind of bet, each kind with its own edge.
+    table += [(f"expected staked on {kind} bets", figures.money(staked, currency))
+              for kind, staked in getattr(odds, "staked_by_bet", {}).items()]
     return table
 
 
 def report(settings: Sequence[Setting], results: Sequence[Any], timing: Timing, *, currency: str,
-           heading: str) -> list[str]:
-    """Lines side by side: a label column, then one column per setting (headed by its mode)."""
-    columns = [rows(s, r, timing, currency) for s, r in zip(settings, results)]
-    labels = [label for label, _ in columns[0]]
-    width = max(len(label) for label in labels)
-    cells = [[value for _, value in column] for column in columns]
-    heads = [s.mode for s in settings]
-    widths = [max(len(h), *(len(v) for v in c)) for h, c in zip(heads, cells)]
-    lines = [f"Exact odds of a game: {heading}"]
-    lines.append("  " + " " * width + "".join(f"  {h:>{w}}" for h, w in zip(heads, widths)))
-    for k, label in enumerate(labels):
-        lines.append(f"  {label:<{width}}" + "".join(f"  {c[k]:>{w}}" for c, w in zip(cells, widths)))
+           heading: str, heads: Sequence[str] | None = None, wheel: str = "single",
+           width: int = columns.WIDTH) -> list[str]:
+    """Lines side by side, none wider than `width`: a label column, then one column per
+    setting (headed by its mode, or by `heads`), and what the ends mean."""
+    figures_of = [rows(s, r, timing, currency) for s, r in zip(settings, results)]
+    labels = [label for label, _ in figures_of[0]]
+    body = [[label, *(column[k][1] for column in figures_of)] for k, label in enumerate(labels)]
+    heads = [s.mode for s in settings] if heads is None else list(heads)
+    lines = columns.prose(f"Exact odds of a game: {heading}", width, hang="  ")
+    lines += columns.table(["", *heads], body, width, indent="  ")
+    ends = "A game stops at the loss limit when its next stake would take the balance below it"
+    ends += (", and at the table's limit when its next stake would be above it." if settings[0].table_max
+             is not None else ".")
+    lines += columns.prose(ends, width, indent="  ", hang="  ")
     if any(r.expected_final_balance < s.balance for s, r in zip(settings, results)):
-        lines.append("  On average the game loses money: the single zero gives the house its edge "
-                     "on every spin.")
+        lines += columns.prose(f"On average the game loses money: the {wheel} zero gives the house its "
+                               "edge on every spin.", width, indent="  ", hang="  ")
     return lines

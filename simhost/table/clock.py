@@ -8,6 +8,7 @@ after a short real pause) while its timestamps stay consistent with them.
 from __future__ import annotations
 
 import time as _time
+from typing import Callable
 
 
 class Clock:
@@ -26,6 +27,9 @@ class Clock:
         self.speed = float(speed)
         self._origin = _time.time()
         self._elapsed = 0.0
+        # Told the seconds left, once a second, while a real-time clock waits longer than
+        # one (then 0 when the wait is over): a status line's countdown.
+        self.waiting: Callable[[float], object] | None = None
 
     @property
     def real_time(self) -> bool:
@@ -41,7 +45,16 @@ class Clock:
         if seconds < 0:
             raise ValueError("sleep length must be non-negative")
         if self.real_time:
-            _time.sleep(seconds)
+            if self.waiting is None or seconds <= 1:
+                _time.sleep(seconds)
+                return
+            remaining = seconds
+            while remaining > 0:
+                self.waiting(remaining)
+                piece = min(1.0, remaining)
+                _time.sleep(piece)
+                remaining -= piece
+            self.waiting(0.0)
             return
         self._elapsed += seconds
         pause = seconds / self.speed

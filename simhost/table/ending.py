@@ -69,7 +69,7 @@ def explain(terms: GameTerms, final_balance: object, table: Table,
                                     f"{show(balance)} below the loss-limit floor of {show(terms.floor)} "
                                     f"(the starting {show(terms.balance)} less the loss limit "
                                     f"{show(terms.max_loss)})",
-                      f"next stake {show(stake)} would cross the floor", stake)
+                      f"next stake {show(stake)} would cross the loss limit", stake)
     limit = exact(table.limits[ROUND_LIMIT])
     if stake > limit:
         return Ending("table limit", f"the next stake of {show(stake)} would pass the table's limit "

@@ -55,3 +55,13 @@ def count(n: int, thing: str = "", things: str = "") -> str:
     if not thing:
         return text
     return f"{text} {thing if n == 1 else (things or thing + 's')}"
+
+
+def spins(expected: float) -> str:
+    """An expected number of spins, to a tenth: '1,234.5'."""
+    return f"{expected:,.1f}"
+
+
+def chance_tick(probability: float) -> str:
+    """A chance on a chart's axis, to a tenth of a percent at most: '12.5%', '40%'."""
+    return f"{round(probability * 100, 1):g}%"

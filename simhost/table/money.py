@@ -32,8 +32,16 @@ def exact(value: object) -> Decimal:
 
 
 def whole_cents(value: object) -> bool:
-    """True when the amount is a whole number of cents (at most 2 decimal places)."""
-    return exact(value) % Decimal("0.01") == 0
+    """True when the amount is a whole number of cents (at most 2 decimal places). Read from
+    the decimal's digits, not by division, which a context's precision limits: 1e30 is whole
+    cents, and so is 1.500."""
+    amount = exact(value)
+    if not amount.is_finite():
+        return False
+    _, digits, exponent = amount.as_tuple()
+    assert isinstance(exponent, int)  # finite
+    zeros = len(digits) - len("".join(map(str, digits)).rstrip("0"))
+    return amount == 0 or exponent + zeros >= -2
 
 
 def not_whole_cents(name: str, value: object) -> str | None:

@@ -5,13 +5,15 @@ from __future__ import annotations
 from dataclasses import dataclass
 from decimal import Decimal
 
+from drifting_lanterns_odds.names import MODES as ENGINE_MODES
+
 from .money import exact
 
 Money = int | float
 
 STRATEGY = "Drifting Lanterns"
 OPTIONS = ("DL FTW", "DL NO FTW")
-NORMAL, CONSERVATIVE = "Normal", "Conservative"
+NORMAL, CONSERVATIVE = ENGINE_MODES  # the engine's list of modes is the one list
 MODES = (CONSERVATIVE, NORMAL)  # the order the strategy form offers them
 BOTH_MODES = (NORMAL, CONSERVATIVE)  # side by side: the plug-in's own mode first
 

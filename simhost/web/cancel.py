@@ -37,6 +37,14 @@ class Ticket:
         if gone(self.connection):
             raise Cancelled("the page went away")
 
+    def stopped(self) -> Cancelled | None:
+        """Why the request need not go on, or None while it must."""
+        try:
+            self.check()
+        except Cancelled as why:
+            return why
+        return None
+
     def __call__(self, done: int, total: int) -> None:  # the engine's progress(done, total)
         self.check()
 

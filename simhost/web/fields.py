@@ -11,8 +11,8 @@ from typing import Mapping
 
 from .. import check
 from ..check import Refused
-from ..odds import Setting
-from ..table import MODES, Catalog, Money
+from ..odds import MOST_GAMES, Setting
+from ..table import MODES, Catalog, Money, figures
 
 
 @dataclass(frozen=True)
@@ -23,6 +23,12 @@ class Asked:
     currency: str
     goals: list[Money] = field(default_factory=list)
     losses: list[Money] = field(default_factory=list)
+    changed: str = "base_unit"  # the amount a game too large to solve is flagged at
+
+    def too_large(self, message: str) -> Refused:
+        """The refusal of a game too large to solve, at the amount the player changed last,
+        naming every amount."""
+        return too_large(self.changed, message, self.setting, self.currency)
 
 
 def text(fields: Mapping[str, object], name: str) -> str:
@@ -45,15 +51,37 @@ def mode(fields: Mapping[str, object]) -> str:
     return chosen
 
 
+AMOUNTS = ("base_unit", "balance", "goal", "max_loss")
+
+
+def changed(fields: Mapping[str, object]) -> str:
+    """The amount the page says the player changed last; otherwise the base unit, which makes
+    every game smaller."""
+    last = fields.get("changed")
+    return last if isinstance(last, str) and last in AMOUNTS else "base_unit"
+
+
+def too_large(flagged: str, message: str, setting: Setting, currency: str) -> Refused:
+    amounts = ", ".join(f"{check.WORDS[name]} {figures.money(getattr(setting, name), currency)}"
+                        for name in AMOUNTS)
+    return Refused(flagged, f"{message} ({amounts}); change the {check.WORDS[flagged]} or another amount")
+
+
 def game(fields: Mapping[str, object], catalog: Catalog) -> Asked:
     chosen = mode(fields)
+    # The size of its chain is checked below, where the refusal can name the amount changed.
     checked = check.game(catalog, balance=text(fields, "balance"), goal=text(fields, "goal"),
                          max_loss=text(fields, "max_loss"), base_unit=text(fields, "base_unit"),
                          casino=named(fields, "casino"), table_name=named(fields, "table"),
-                         currency_name=named(fields, "currency") or "USD", exact_modes=(chosen,))
+                         currency_name=named(fields, "currency") or "USD")
     assert checked.base_unit is not None  # given, so checked
-    return Asked(Setting(checked.base_unit, checked.balance, checked.goal, checked.max_loss, chosen,
-                         checked.stake_limit), checked.currency)
+    asked = Asked(Setting(checked.base_unit, checked.balance, checked.goal, checked.max_loss, chosen,
+                          checked.stake_limit), checked.currency, changed=changed(fields))
+    try:
+        check.small_enough(asked.setting)
+    except check.TooLarge as e:
+        raise asked.too_large(e.message) from None
+    return asked
 
 
 def grid(fields: Mapping[str, object], catalog: Catalog) -> Asked:
@@ -75,4 +103,10 @@ def comparison(fields: Mapping[str, object], catalog: Catalog) -> check.Compared
                           table_name=named(fields, "table"), currency_name=named(fields, "currency") or "USD")
 
 
-__all__ = ["Asked", "Refused", "comparison", "game", "grid"]
+def night(fields: Mapping[str, object], catalog: Catalog) -> tuple[Asked, int]:
+    """The game of the page's fields and the number of games of its night."""
+    return game(fields, catalog), check.count("games", text(fields, "games").strip(), 1, MOST_GAMES,
+                                              "number of games")
+
+
+__all__ = ["Asked", "Refused", "comparison", "game", "grid", "night"]

@@ -16,33 +16,45 @@ served copy of the sample page) and the page's questions (api.py).
 """
 from __future__ import annotations
 
+import errno
 import html
-import itertools
 import json
 import os
 import shutil
+import socket
 import subprocess
 import sys
 import tempfile
+import threading
+import time
 from functools import partial
 from http import HTTPStatus
 from http.server import SimpleHTTPRequestHandler, ThreadingHTTPServer
 from pathlib import Path
-from typing import Iterator, cast
-from urllib.parse import parse_qs
+from typing import Any, Callable, Iterator, cast
 
 from ..check import Refused
 from ..table import Catalog
-from . import api
+from . import api, body
 from .api import Route
+from .body import NotAccepted
 from .cancel import Cancelled, Latest, gone
+from .doorman import Doorman
 from .origin import foreign
+from .workers import Busy, Job, Workers
 
 SAMPLE_FILES = ("index.html", "scripts.js", "style.css")
 INSTALLER = "Add_strategy_Drifting_Lanterns"
 FORM_LIMIT = 64 * 1024  # bytes of a posted form or question
+CONNECTIONS = 32  # connections served at once, a thread each; more are told to come back
+READ_TIMEOUT = 10.0  # seconds a client may take to send each part of its request
+RETRY_AFTER = 1  # seconds a busy server asks a client to wait
+# Every answer: no other site may frame the pages (a click on Save tricked through an
+# invisible frame), and no browser guesses a type other than the one sent.
+SAFETY_HEADERS = (("X-Frame-Options", "DENY"), ("Content-Security-Policy", "frame-ancestors 'none'"),
+                  ("X-Content-Type-Options", "nosniff"))
 PAGE = Path(__file__).resolve().parent / "page"  # the odds page, served at /odds/
-PAGE_FILES = {"": "index.html", "odds.js": "odds.js", "odds.css": "odds.css"}
+PAGE_FILES = {"": "index.html", "odds.js": "odds.js", "odds.css": "odds.css", "night.js": "night.js"}
 # Styled in place (light on the header's dark ground): the sample's style sheet is the host's.
 ODDS_LINK = ('<p class="odds-link" style="margin:0.25rem 0 0"><a href="/odds/" style="color:#fff">'
              'Exact odds of Drifting Lanterns</a></p>')
@@ -91,17 +103,6 @@ def link_odds_page(page_file: Path) -> None:
     page_file.write_text(page.replace(end, ODDS_LINK + end, 1), encoding="utf-8")
 
 
-def form_fields(body: bytes, content_type: str) -> dict[str, object]:
-    """The posted form as the host saves it: field name -> value (a list when repeated)."""
-    if content_type.split(";")[0].strip().lower() == "application/json":
-        data = json.loads(body.decode("utf-8"))
-        if not isinstance(data, dict):
-            raise ValueError("the form must be a JSON object")
-        return data
-    fields = parse_qs(body.decode("utf-8"), keep_blank_values=True, strict_parsing=False)
-    return {name: values[0] if len(values) == 1 else values for name, values in fields.items()}
-
-
 def save_form(form_file: Path, fields: dict[str, object]) -> None:
     form_file.parent.mkdir(parents=True, exist_ok=True)
     fd, temporary = tempfile.mkstemp(dir=form_file.parent, prefix=".form_data.", suffix=".tmp")
@@ -118,7 +119,35 @@ class FrontendHandler(SimpleHTTPRequestHandler):
     form_file: Path
     catalog: Catalog
     latest: Latest
+    workers: Workers
+    server_version = "simhost"  # and no version of Python: nothing a visitor needs
+    timeout = READ_TIMEOUT  # a client that stops sending is let go, and its thread with it
     streaming = False  # a streamed answer has sent its status: a late failure only ends it
+
+    def version_string(self) -> str:
+        return self.server_version
+
+    def log_message(self, format: str, *args: Any) -> None:  # noqa: A002 (the name http.server uses)
+        if cast("FrontendServer", self.server).log_requests:
+            super().log_message(format, *args)
+
+    def end_headers(self) -> None:
+        for name, value in SAFETY_HEADERS:
+            self.send_header(name, value)
+        super().end_headers()
+
+    def guess_type(self, path: str | os.PathLike[str]) -> str:
+        """The file's type; text with its character set."""
+        kind = super().guess_type(path)
+        textual = kind.startswith("text/") or kind in ("application/javascript", "application/json")
+        return f"{kind}; charset=utf-8" if textual else kind
+
+    def send_head(self) -> Any:
+        try:
+            return super().send_head()
+        except ValueError:  # a path no file can have (an encoded NUL byte)
+            self.send_error(HTTPStatus.NOT_FOUND)
+            return None
 
     def parse_request(self) -> bool:
         """Every request, whatever its method and path, must come from this server's pages."""
@@ -149,16 +178,19 @@ class FrontendHandler(SimpleHTTPRequestHandler):
         file = PAGE / PAGE_FILES[name]
         self.send_body(HTTPStatus.OK, self.guess_type(str(file)), file.read_bytes())
 
-    def send_body(self, status: HTTPStatus, content_type: str, body: bytes) -> None:
+    def send_body(self, status: HTTPStatus, content_type: str, content: bytes,
+                  headers: tuple[tuple[str, str], ...] = ()) -> None:
         self.send_response(status)
         self.send_header("Content-Type", content_type)
-        self.send_header("Content-Length", str(len(body)))
+        self.send_header("Content-Length", str(len(content)))
         self.send_header("Cache-Control", "no-store")
+        for name, value in headers:
+            self.send_header(name, value)
         self.end_headers()
-        self.wfile.write(body)
+        self.wfile.write(content)
 
-    def send_json(self, status: HTTPStatus, answer: object) -> None:
-        self.send_body(status, "application/json", json.dumps(answer).encode("utf-8"))
+    def send_json(self, status: HTTPStatus, answer: object, headers: tuple[tuple[str, str], ...] = ()) -> None:
+        self.send_body(status, "application/json", json.dumps(answer).encode("utf-8"), headers)
 
     def read_body(self) -> bytes | None:
         """The posted body, or None once the request was refused for its length."""
@@ -170,7 +202,7 @@ class FrontendHandler(SimpleHTTPRequestHandler):
         if not 0 <= length <= FORM_LIMIT:
             self.send_error(HTTPStatus.REQUEST_ENTITY_TOO_LARGE)
             return None
-        return self.rfile.read(length)
+        return self.rfile.read(length)  # a client that stops sending times out (READ_TIMEOUT)
 
     def do_POST(self) -> None:  # noqa: N802 (the name http.server calls)
         path = self.path.split("?")[0]
@@ -180,15 +212,14 @@ class FrontendHandler(SimpleHTTPRequestHandler):
         if path != "/submit":
             self.send_error(HTTPStatus.NOT_FOUND, "only the strategy form can be posted, to /submit")
             return
-        body = self.read_body()
-        if body is None:
+        posted = self.read_body()
+        if posted is None:
             return
         try:
-            fields = form_fields(body, self.headers.get("Content-Type", ""))
-        except (ValueError, UnicodeDecodeError) as e:
+            fields = body.form(posted, self.headers.get("Content-Type", ""))
+        except NotAccepted as e:
             self.send_error(HTTPStatus.BAD_REQUEST, f"not a form: {e}")
             return
-        save_form(self.form_file, fields)
         rows = "".join(f"<li>{html.escape(str(k))}: {html.escape(str(v))}</li>" for k, v in fields.items())
         page = ("<!DOCTYPE html><html lang=\"en\"><head><meta charset=\"utf-8\"><title>Saved</title>"
                 "<link rel=\"stylesheet\" href=\"style.css\"></head><body><div class=\"app\">"
@@ -196,35 +227,42 @@ class FrontendHandler(SimpleHTTPRequestHandler):
                 f"<ul id=\"saved\">{rows}</ul><p>A game started with "
                 "<code>python -m simhost play --form</code> plays with it.</p>"
                 "<p><a href=\"/\">Back to the form</a></p></section></main></div></body></html>").encode("utf-8")
+        # The reply is made before the write: what is saved has been answered for.
+        save_form(self.form_file, fields)
         self.send_body(HTTPStatus.OK, "text/html; charset=utf-8", page)
 
     def answer(self, path: str, route: Route) -> None:
-        """A question of the odds page: its figures, or the refusal (400) naming the field."""
-        body = self.read_body()
-        if body is None:
+        """A question of the odds page, worked out by a solver worker: its figures, the
+        refusal (400) naming the field, or 503 while every worker is taken."""
+        posted = self.read_body()
+        if posted is None:
             return
         try:
-            asked = json.loads(body.decode("utf-8"))
-        except (ValueError, UnicodeDecodeError) as e:
-            self.send_json(HTTPStatus.BAD_REQUEST, {"field": None, "error": f"not JSON: {e}"})
-            return
-        if not isinstance(asked, dict):
-            self.send_json(HTTPStatus.BAD_REQUEST, {"field": None, "error": "the question must be a JSON object"})
+            asked = body.json_object(posted)
+        except NotAccepted as e:
+            self.send_json(HTTPStatus.BAD_REQUEST, {"field": None, "error": f"the question is refused: {e}"})
             return
         page = str(asked["page"]) if asked.get("page") else None
         ticket = self.latest.start(page, path, self.connection)
-        cancelled, reply = False, None
+        catalog = self.catalog
+        job = Job(lambda job: route.run(asked, catalog, job), ticket)
+        cancelled: bool = False
+        reply: tuple[HTTPStatus, object, tuple[tuple[str, str], ...]] | None = None
         try:
-            checked = route.check(asked, self.catalog)
-            answer = route.answer(checked, self.catalog.timing, ticket)
+            self.workers.submit(job)
+            results = job.results()
             if route.streamed:
-                self.stream(answer)
+                self.stream(results)
             else:
-                reply = HTTPStatus.OK, answer
+                reply = HTTPStatus.OK, next(results)[1], ()
+        except Busy:
+            reply = (HTTPStatus.SERVICE_UNAVAILABLE,
+                     {"field": None, "error": "the server is busy with other solves; ask again in a moment"},
+                     (("Retry-After", str(RETRY_AFTER)),))
         except Refused as e:
-            reply = HTTPStatus.BAD_REQUEST, {"field": e.field, "error": e.message}
+            reply = HTTPStatus.BAD_REQUEST, {"field": e.field, "error": e.message}, ()
         except Cancelled as e:
-            cancelled, reply = True, (HTTPStatus.CONFLICT, {"error": str(e)})
+            cancelled, reply = True, (HTTPStatus.CONFLICT, {"error": str(e)}, ())
         except (BrokenPipeError, ConnectionResetError):
             cancelled = True
         finally:
@@ -237,8 +275,8 @@ class FrontendHandler(SimpleHTTPRequestHandler):
             except (BrokenPipeError, ConnectionResetError):
                 pass
 
-    def stream(self, lines: Iterator[object]) -> None:
-        first = next(lines)  # a refusal comes before the first line, while a status can still be sent
+    def stream(self, results: Iterator[tuple[str, Any]]) -> None:
+        kind, first = next(results)  # a refusal comes before the first line, while a status can still be sent
         self.send_response(HTTPStatus.OK)
         self.send_header("Content-Type", "application/x-ndjson")
         self.send_header("Cache-Control", "no-store")
@@ -246,37 +284,100 @@ class FrontendHandler(SimpleHTTPRequestHandler):
         self.close_connection = True
         self.streaming = True
         try:
-            for row in itertools.chain([first], lines):
-                self.wfile.write(json.dumps(row).encode("utf-8") + b"\n")
+            while kind == "line":
+                self.wfile.write(json.dumps(first).encode("utf-8") + b"\n")
                 self.wfile.flush()
+                kind, first = next(results)
+        except Refused as e:  # found once the stream had begun: its last line
+            self.wfile.write(json.dumps({"field": e.field, "error": e.message}).encode("utf-8") + b"\n")
         except Cancelled as e:
             if not gone(self.connection):
                 self.wfile.write(json.dumps({"cancelled": str(e)}).encode("utf-8") + b"\n")
             raise
 
 
+# accept() failures that only time cures: the process or the system is out of descriptors
+# or buffers. The listening socket stays readable meanwhile, so the loop waits before it
+# tries again instead of spinning.
+OUT_OF_RESOURCES = {errno.EMFILE, errno.ENFILE, errno.ENOBUFS, errno.ENOMEM}
+BACKOFF_FIRST, BACKOFF_MOST = 0.05, 1.0  # seconds
+
+
 class FrontendServer(ThreadingHTTPServer):
-    """A thread per request, so that a long solve holds up no other request; `latest` holds
-    the solves running, per page and question."""
+    """A thread per connection, at most CONNECTIONS at once (the `doorman` tells the others
+    to come back), so that a long solve holds up no other request; the solves themselves run
+    on `workers`. `latest` holds the solves running, per page and question."""
 
     latest: Latest
+    workers: Workers
+    doorman: Doorman
+    request_queue_size = 64  # connections the system holds until they are accepted
+    log_requests = False
+    pause: Callable[[float], None] = staticmethod(time.sleep)
+
+    connections = CONNECTIONS
+
+    def server_activate(self) -> None:
+        super().server_activate()
+        self.counted = threading.Lock()
+        self.serving = 0  # connections being served, a thread each
+        self.backoff = BACKOFF_FIRST
+
+    def get_request(self) -> tuple[socket.socket, Any]:
+        try:
+            got = super().get_request()
+        except OSError as e:
+            if e.errno in OUT_OF_RESOURCES:
+                self.pause(self.backoff)
+                self.backoff = min(self.backoff * 2, BACKOFF_MOST)
+            raise
+        self.backoff = BACKOFF_FIRST
+        return got
+
+    def process_request(self, request: Any, client_address: Any) -> None:
+        with self.counted:
+            room = self.serving < self.connections
+            self.serving += room
+        if not room:
+            self.doorman.turn_away(request)  # told to come back, on the doorman's one thread
+            return
+        super().process_request(request, client_address)
+
+    def process_request_thread(self, request: Any, client_address: Any) -> None:
+        try:
+            super().process_request_thread(request, client_address)
+        finally:
+            with self.counted:
+                self.serving -= 1
+
+    def server_close(self) -> None:
+        super().server_close()
+        self.workers.close()
+        self.doorman.close()
 
 
-def make_server(folder: Path, form_file: Path, port: int,
-                catalog: Catalog | None = None) -> FrontendServer:
+def make_server(folder: Path, form_file: Path, port: int, catalog: Catalog | None = None, *,
+                workers: Workers | None = None, connections: int = CONNECTIONS,
+                read_timeout: float = READ_TIMEOUT, log_requests: bool = False) -> FrontendServer:
     latest = Latest()
-    handler = type("Handler", (FrontendHandler,), {"form_file": form_file, "latest": latest,
-                                                   "catalog": catalog or Catalog.load()})
+    handler: type[FrontendHandler] = type("Handler", (FrontendHandler,), {
+        "form_file": form_file, "latest": latest, "catalog": catalog or Catalog.load(), "timeout": read_timeout})
+    server_class: type[FrontendServer] = type("Server", (FrontendServer,), {
+        "connections": connections, "log_requests": log_requests})
     try:
-        server = FrontendServer(("127.0.0.1", port), partial(handler, directory=str(folder)))
+        server = server_class(("127.0.0.1", port), partial(handler, directory=str(folder)))
     except OSError as e:
         raise FrontendError(f"cannot serve on 127.0.0.1:{port}: {e.strerror or e}") from None
     server.latest = latest
+    # Started once the port is the server's.
+    server.workers = handler.workers = workers or Workers()
+    server.doorman = Doorman(RETRY_AFTER)
     return server
 
 
-def serve(folder: Path, form_file: Path, port: int, catalog: Catalog | None = None) -> None:
-    server = make_server(folder, form_file, port, catalog)
+def serve(folder: Path, form_file: Path, port: int, catalog: Catalog | None = None, *,
+          log_requests: bool = False) -> None:
+    server = make_server(folder, form_file, port, catalog, log_requests=log_requests)
     with server:
         address = f"http://127.0.0.1:{server.server_address[1]}"
         print(f"Serving the front end at {address}/ "

@@ -9,6 +9,7 @@ from ..arguments import Build, host_setting, speed
 from ..printing import Console
 from ..requests import Amounts, HostSetting, Place
 from ..session import open_session
+from ..status import Status
 from . import odds, optimal, play
 
 NAME = "demo"
@@ -55,4 +56,4 @@ def run(request: Request, console: Console) -> int:
         game = play.Request(place=place, amounts=amounts, base_unit=best, mode=mode, speed=request.speed,
                             host=request.host)
         agrees = play.play(session, game, play.checked(session, game))
-    return 0 if agrees else 1
+    return Status.DONE if agrees else Status.FAILED

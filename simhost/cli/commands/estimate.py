@@ -13,6 +13,7 @@ from ..arguments import Build, amounts, base_unit_option, currency_option, host_
 from ..printing import ESTIMATE_MEASURES, Console, amounts_text
 from ..requests import Amounts, HostSetting
 from ..session import Session, observed, open_session
+from ..status import Status
 
 NAME = "estimate"
 HELP = f"chance of reaching the goal, from {GAMES_PER_ESTIMATE} simulated games"
@@ -55,7 +56,8 @@ def plugins_estimate(session: Session, game: check.Game, label: str) -> float:
 
     progress.start(label)
     try:
-        with attach(plugin, session.host), observed(plugin, "Drifting_Lanterns_Simulator", watch_game):
+        with attach(plugin, session.host), observed(plugin, "Drifting_Lanterns_Simulator", watch_game), \
+                progress.above():
             percentage = plugin.Drifting_Lanterns_Percentage(
                 game.base_unit, game.balance, game.goal, game.max_loss, "simhost", False)
     finally:
@@ -73,4 +75,4 @@ def estimate(session: Session, game: check.Game) -> float:
 def run(request: Request, console: Console) -> int:
     with open_session(request.host, console, writes=False) as session:
         estimate(session, checked(session, request))
-    return 0
+    return Status.DONE

@@ -7,11 +7,12 @@ from dataclasses import dataclass
 from ...odds import MAX_POINTS, Grid, Setting, compute, grid_chart
 from ...table import MODES, Money, figures
 from ... import check
-from ..arguments import Build, amount, base_unit_option, count, currency_option, host_setting, table_limit
+from ..arguments import Build, amount, base_unit_option, count, currency_option, host_setting, table_limit, word
 from ..printing import Console, limit_text
 from ..progress import Bar
 from ..requests import HostSetting, TableLimit
 from ..session import Session, open_session
+from ..status import Status
 
 chance, money = figures.chance, figures.money
 
@@ -46,7 +47,7 @@ def arguments(parser: argparse.ArgumentParser) -> Build:
     base_unit_option(parser, Request.base_unit)
     parser.add_argument("--balance", type=amount("balance"), default=Request.balance, metavar="AMOUNT",
                         help=f"starting balance (default: {Request.balance})")
-    parser.add_argument("--mode", choices=MODES, default=Request.mode,
+    parser.add_argument("--mode", choices=MODES, type=word(MODES), default=Request.mode,
                         help=f"betting mode (default: {Request.mode})")
     for name, what, low, high in (("goal", "goals", 5, 50), ("loss", "loss limits", 10, 100)):
         parser.add_argument(f"--{name}-min", type=amount(f"{name}_min"), metavar="AMOUNT",
@@ -58,7 +59,7 @@ def arguments(parser: argparse.ArgumentParser) -> Build:
                             default=GridAxis.points, metavar="N",
                             help=f"number of {what} (default: {GridAxis.points})")
     limit_of = table_limit(parser)
-    host_of = host_setting(parser)
+    host_of = host_setting(parser, seeded=False)
 
     currency_option(parser)
     return lambda args: Request(
@@ -81,8 +82,7 @@ def cell(grid: Grid, i: int, j: int, currency: str) -> str:
     o = grid.odds[i][j]
     result = money(o.expected_final_balance - grid.setting.balance, currency, signed=True)
     return (f"goal {money(grid.goals[i], currency)}, loss limit {money(grid.losses[j], currency)}: "
-            f"{chance(o.chance)} chance, expected result {result} a game, "
-            f"{o.expected_spins:,.1f} spins")
+            f"{chance(o.chance)} chance, {result} a game, {o.expected_spins:,.1f} spins")
 
 
 def summary(grid: Grid, currency: str, best: int = 3) -> list[str]:
@@ -119,5 +119,5 @@ def run(request: Request, console: Console) -> int:
             console.line(line)
         path = grid_chart(session.host.charts_dir, grid, currency=currency,
                           title=f"Exact odds: {described}")
-        console.line(f"Chart:    {path}")
-    return 0
+        console.labelled("Chart", str(path))
+    return Status.DONE

@@ -10,6 +10,7 @@ from ..arguments import Build, host_setting, port
 from ..printing import Console
 from ..requests import HostSetting
 from ..session import UserError, form_path, open_session
+from ..status import Status
 
 NAME = "frontend"
 HELP = "install the strategy into the sample front end and serve it"
@@ -22,6 +23,7 @@ class Request:
     folder: Path | None = None  # None: DATA/frontend
     port: int = 8000
     serve: bool = True
+    log_requests: bool = False
     host: HostSetting = HostSetting()
 
 
@@ -32,8 +34,11 @@ def arguments(parser: argparse.ArgumentParser) -> Build:
                         help=f"port on 127.0.0.1 (default: {Request.port}; 0 picks a free one)")
     parser.add_argument("--no-serve", dest="serve", action="store_false",
                         help="install only, do not serve")
+    parser.add_argument("--log-requests", action="store_true",
+                        help="print a line for every request the server answers")
     host_of = host_setting(parser)
-    return lambda args: Request(folder=args.dir, port=args.port, serve=args.serve, host=host_of(args))
+    return lambda args: Request(folder=args.dir, port=args.port, serve=args.serve,
+                                log_requests=args.log_requests, host=host_of(args))
 
 
 def run(request: Request, console: Console) -> int:
@@ -42,7 +47,13 @@ def run(request: Request, console: Console) -> int:
             folder = request.folder or session.host.data_dir / "frontend"
             frontend.install(folder)
             if request.serve:
-                frontend.serve(folder, form_path(), request.port, session.host.catalog)
+                try:
+                    frontend.serve(folder, form_path(), request.port, session.host.catalog,
+                                   log_requests=request.log_requests)
+                except frontend.FrontendError as e:
+                    # A port of its own that cannot be had (taken, or not allowed): any free one will do.
+                    hint = "; --port 0 serves on a free port" if request.port != 0 else ""
+                    raise UserError(f"{e}{hint}") from None
     except frontend.FrontendError as e:
         raise UserError(str(e)) from None
-    return 0
+    return Status.DONE

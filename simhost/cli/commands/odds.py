@@ -2,24 +2,28 @@
 from __future__ import annotations
 
 import argparse
+import datetime
 from dataclasses import dataclass
+from pathlib import Path
 from typing import Any, Sequence
 
-from ...odds import GAMES_PER_ESTIMATE, Setting, report, solve
+from ...odds import GAMES_PER_ESTIMATE, BadSetting, Setting, report, solve, solve_strategy
+from ...odds import MOST_GAMES, length_text, night_chart, night_lines, night_of, strategy_length
 from ...table import BOTH_MODES, MODES, NORMAL, Money, figures
 from ... import check
-from ..arguments import Build, amounts, base_unit_option, currency_option, host_setting, table_limit
+from ..arguments import Build, amounts, base_unit_option, count, currency_option, host_setting, table_limit, word
 from ..printing import ESTIMATE_LABEL, ESTIMATE_MEASURES, Console, amounts_text, estimate_text, limit_text
 from ..progress import Bar, bar_delay
 from ..requests import Amounts, HostSetting, TableLimit
 from ..session import Session, open_session
+from ..status import Status
 from .estimate import plugins_estimate
 
 NAME = "odds"
 HELP = "the exact chance, cost and length of a game"
 DESCRIPTION = ("Computes a game's exact figures, not sampled: the chance of reaching the goal and of each "
                "other end, the expected result, the expected number of spins and the time they take at "
-               "the table.")
+               "the table. With --strategy, those of a strategy file's own step table instead.")
 
 
 @dataclass(frozen=True)
@@ -31,31 +35,61 @@ class Request:
     currency: str = "USD"
     estimate: bool = False  # add the plug-in's own estimate
     host: HostSetting = HostSetting()
+    games: int | None = None  # also the night of this many games
+    strategy: Path | None = None  # a strategy file's step table instead of the plug-in's game
+    wheel: str | None = None  # for the strategy file (None: the file's own), as its rule and when_short
+    rule: str | None = None
+    when_short: str | None = None
 
 
 def arguments(parser: argparse.ArgumentParser) -> Build:
     base_unit_option(parser, Request.base_unit)
     amounts_of = amounts(parser)
-    parser.add_argument("--mode", choices=(*MODES, "both"), default="both",
+    parser.add_argument("--mode", choices=(*MODES, "both"), type=word((*MODES, "both")), default="both",
                         help="betting mode, or both side by side (default: both)")
     limit_of = table_limit(parser)
     currency_option(parser)
     parser.add_argument("--estimate", action="store_true",
                         help=f"add the plug-in's own estimate from {GAMES_PER_ESTIMATE} simulated games of "
                              f"{ESTIMATE_MEASURES}, beside the exact chance of that game")
-    host_of = host_setting(parser, writes=False)
+    parser.add_argument("--strategy", metavar="FILE", type=Path,
+                        help="instead: the exact figures of a strategy file's own step table (TOML or JSON)")
+    parser.add_argument("--wheel", metavar="WHEEL",
+                        help="with --strategy: single (37 pockets), double (38) or triple (39) (default: the file's)")
+    parser.add_argument("--rule", metavar="RULE",
+                        help="with --strategy: the house rule on even-money bets: none, la-partage, "
+                             "en-prison-lost, en-prison-held or en-prison-halved (default: the file's)")
+    parser.add_argument("--when-short", metavar="RULE",
+                        help="with --strategy: when the next stake cannot be placed: stop, cap or restart "
+                             "(default: the file's)")
+    host_of = host_setting(parser)  # --data: the night's chart
+    games_option(parser)
     return lambda args: Request(
         base_unit=args.base_unit, amounts=amounts_of(args),
         modes=Request.modes if args.mode == "both" else (args.mode,), limit=limit_of(args),
-        currency=args.currency, estimate=args.estimate, host=host_of(args))
+        currency=args.currency, estimate=args.estimate, host=host_of(args), games=args.games,
+        strategy=args.strategy, wheel=args.wheel, rule=args.rule, when_short=args.when_short)
+
+
+def games_option(parser: argparse.ArgumentParser) -> None:
+    parser.add_argument("--games", type=count("games", 1, MOST_GAMES, "number of games"), metavar="N",
+                        help="also the night of N games in a row, each from the same balance: the chance of "
+                             "ending it ahead, its expected result and percentiles, and a chart")
 
 
 def checked(session: Session, request: Request) -> check.Game:
     a = request.amounts
+    if request.strategy is None:
+        for field, given in (("wheel", request.wheel), ("when_short", request.when_short)):
+            if given is not None:
+                raise check.Refused(field, f"--{field.replace('_', '-')} applies to a strategy file "
+                                           f"(--strategy FILE); Drifting Lanterns plays a single-zero wheel "
+                                           f"and stops when its next stake cannot be placed")
+        check.own_strategy(None, rule=request.rule)
     game = check.game(session.host.catalog, balance=a.balance, goal=a.goal, max_loss=a.max_loss,
                       base_unit=request.base_unit, casino=request.limit.casino,
                       table_name=request.limit.table, currency_name=request.currency,
-                      sampled=request.estimate, exact_modes=request.modes)
+                      sampled=request.estimate, exact_modes=request.modes if request.strategy is None else ())
     if request.estimate:  # the game the estimate measures is solved too
         check.small_enough(measured(setting_of(game)))
     return game
@@ -78,17 +112,18 @@ def solve_shown(setting: Setting, console: Console) -> Any:
         bar.close()
 
 
-def odds(session: Session, game: check.Game, modes: Sequence[str], estimate: bool) -> None:
+def odds(session: Session, game: check.Game, modes: Sequence[str], estimate: bool) -> list[tuple[Setting, Any]]:
     """Prints the exact figures of the game in each of `modes`, side by side; with `estimate`,
-    the plug-in's estimate beside the exact chance of the game it measures."""
+    the plug-in's estimate beside the exact chance of the game it measures. Returns each
+    mode's setting with its figures."""
     console, currency = session.console, game.currency
     setting = setting_of(game)
     settings = [setting.with_mode(m) for m in modes]
     results = [solve_shown(s, console) for s in settings]
     heading = (f"{amounts_text(currency, base_unit=game.base_unit, balance=game.balance, goal=game.goal, max_loss=game.max_loss)}, "
                f"{limit_text(game.stake_limit, currency)}")
-    for line in report(settings, results, session.host.catalog.timing, currency=currency, heading=heading):
-        console.line(line)
+    console.lines(report(settings, results, session.host.catalog.timing, currency=currency, heading=heading,
+                       width=console.width))
     if estimate:
         target = measured(setting)
         exact = next((r for s, r in zip(settings, results) if s == target), None)
@@ -97,9 +132,85 @@ def odds(session: Session, game: check.Game, modes: Sequence[str], estimate: boo
         percentage = plugins_estimate(session, game, "simulating")
         console.line(f"  {ESTIMATE_LABEL[0].upper()}{ESTIMATE_LABEL[1:]}: {estimate_text(percentage)}; "
                      f"the exact chance of that game: {figures.chance(exact.chance)}")
+    return list(zip(settings, results))
+
+
+def lengths(session: Session, settings: Sequence[Setting]) -> list[str]:
+    """How long each game lasts at the table's pace, worked out under its own bar: the
+    lines to print once the figures are."""
+    console = session.console
+    pace = session.host.catalog.timing.seconds_per_spin
+    lines = [f"How long a game lasts, at {figures.duration(pace)} a spin:"]
+    for setting in settings:
+        bar = Bar(console.out, f"the length of the {setting.mode} game", delay=bar_delay())
+        try:
+            args, options = setting.arguments()
+            text = length_text(strategy_length("drifting-lanterns", *args, **options, progress=bar), pace)
+        except BadSetting as e:
+            text = f"not worked out ({e})"
+        finally:
+            bar.close()
+        lines.append(f"  {setting.mode}: {text}")
+    return lines
+
+
+def night(session: Session, game: check.Game, solved: Sequence[tuple[Setting, Any]], games: int) -> None:
+    """The night of `games` games in each mode, in words and in a chart."""
+    currency = game.currency
+    terms = (f"{amounts_text(currency, base_unit=game.base_unit, balance=game.balance, goal=game.goal, max_loss=game.max_loss)}, "
+             f"{limit_text(game.stake_limit, currency)}")
+    show_night(session, [(setting.mode, night_of(result, game.balance, games)) for setting, result in solved],
+               balance=game.balance, currency=currency, terms=terms)
+
+
+def show_night(session: Session, nights: Sequence[tuple[str, Any]], *, balance: Money, currency: str | None,
+               terms: str, by_chance: bool = False) -> None:
+    """Prints each (label, night) in words, best chance of ending ahead first when
+    `by_chance`, and draws them in a chart in the data folder."""
+    console = session.console
+    games = figures.count(nights[0][1].games, "game")
+    order = sorted(nights, key=lambda pair: -pair[1].chance_ahead) if by_chance else nights
+    console.line(f"A night of {games} in a row, each from {figures.money(balance, currency)}"
+                 f"{', by the chance of ending it ahead' if by_chance else ''}:")
+    for label, each in order:
+        for line in night_lines(label, each, currency):
+            console.line(line)
+    stamp = datetime.datetime.now().strftime("%Y%m%d-%H%M%S-%f")
+    path = night_chart(session.host.charts_dir / f"night-{stamp}.png", nights, title=f"A night of {games}: {terms}",
+                       currency=currency)
+    console.labelled("Chart", str(path))
+
+
+def own_odds(session: Session, game: check.Game, own: check.Own) -> None:
+    """Prints the exact figures of a strategy file's step table in the game."""
+    console, currency = session.console, game.currency
+    setting = setting_of(game)
+    bar = Bar(console.out, f"solving {own.table.name}", delay=bar_delay())
+    try:
+        result = solve_strategy(own.table, setting.base_unit, setting.balance, setting.goal, setting.max_loss,
+                                wheel=own.wheel, table_max=setting.table_max, when_short=own.when_short,
+                                rule=own.rule, progress=bar)
+    finally:
+        bar.close()
+    heading = (f"{amounts_text(currency, base_unit=game.base_unit, balance=game.balance, goal=game.goal, max_loss=game.max_loss)}, "
+               f"{limit_text(game.stake_limit, currency)}, {own.wheel}-zero wheel, rule {own.rule}, "
+               f"when short: {own.when_short}")
+    console.lines(report([setting], [result], session.host.catalog.timing, currency=currency, heading=heading,
+                         heads=[own.table.name], wheel=own.wheel, width=console.width))
 
 
 def run(request: Request, console: Console) -> int:
-    with open_session(request.host, console, writes=False) as session:
-        odds(session, checked(session, request), request.modes, request.estimate)
-    return 0
+    with open_session(request.host, console, writes=request.games is not None) as session:
+        own = check.own_strategy(request.strategy, wheel=request.wheel, rule=request.rule,
+                                 when_short=request.when_short)
+        game = checked(session, request)
+        if own is not None:
+            own_odds(session, game, own)
+            return Status.DONE
+        length_lines = lengths(session, [setting_of(game).with_mode(m) for m in request.modes])
+        solved = odds(session, game, request.modes, request.estimate)
+        for line in length_lines:
+            console.line(line)
+        if request.games is not None:
+            night(session, game, solved, request.games)
+    return Status.DONE

@@ -11,11 +11,12 @@ from ...host import attach
 from ...odds import Ranking, Setting, candidates_chart, rank_candidates, verdict
 from ...table import BOTH_MODES, MODES, Money, figures
 from ... import check
-from ..arguments import Build, amounts, host_setting, place
+from ..arguments import Build, amounts, host_setting, place, word
 from ..printing import Console, amounts_text, limit_text
 from ..progress import Bar
 from ..requests import Amounts, HostSetting, Place
 from ..session import Session, observed, open_session
+from ..status import Status
 
 chance, money = figures.chance, figures.money
 
@@ -36,7 +37,7 @@ class Request:
 def arguments(parser: argparse.ArgumentParser) -> Build:
     place_of = place(parser)
     amounts_of = amounts(parser)
-    parser.add_argument("--mode", choices=MODES, default=Request.mode,
+    parser.add_argument("--mode", choices=MODES, type=word(MODES), default=Request.mode,
                         help=f"the betting mode to be played, for the exact ranking "
                              f"(default: {Request.mode})")
     host_of = host_setting(parser)
@@ -81,7 +82,7 @@ def optimal(session: Session, game: check.Game, mode: str) -> tuple[Money, float
     console.candidates(str(game.casino), str(game.table), game.currency, candidates)
     with attach(plugin, host), \
             observed(plugin, "Drifting_Lanterns_Percentage", watch_estimate), \
-            observed(plugin, "Drifting_Lanterns_Simulator", watch_game):
+            observed(plugin, "Drifting_Lanterns_Simulator", watch_game), progress.above():
         best, percentage = plugin.Drifting_Lanterns_Optimal_Base_Unit(
             game.casino, game.table, game.currency, game.balance, game.goal, game.max_loss, "simhost")
     console.optimal(best, percentage, [c for c in candidates if c not in progress.estimated], game.currency)
@@ -94,21 +95,21 @@ def optimal(session: Session, game: check.Game, mode: str) -> tuple[Money, float
             bar.close()
     print_ranking(console, ranking, setting, best, estimates, game.currency)
     skipped = [c for c in candidates if c not in ranking.candidates]
-    console.line(f"Chart:    {chart_ranking(ranking, setting, best, estimates, host.charts_dir, game.currency, skipped)}")
+    console.labelled("Chart", str(chart_ranking(ranking, setting, best, estimates, host.charts_dir, game.currency, skipped)))
     return best, float(percentage), ranking.best()
 
 
 def print_ranking(console: Console, ranking: Ranking, setting: Setting, pick: Any,
                   estimates: Mapping[Any, float], currency: str) -> None:
     console.line(f"Exact ranking of the same candidates for {ranking.mode} play "
-                 f"({limit_text(setting.table_max, currency)}):")
+                 f"({limit_text(setting.table_max, currency)}), with the expected result and spins of a game:")
     odds = ranking.results[ranking.mode]
     for place_, k in enumerate(ranking.order(), 1):
         candidate = ranking.candidates[k]
-        mark = "   <- the plug-in's pick" if candidate == pick else ""
+        mark = "  <- the plug-in's pick" if candidate == pick else ""
         result = money(odds[k].expected_final_balance - setting.balance, currency, signed=True)
-        console.line(f"  {place_:>2}. {chance(odds[k].chance):>7}  base unit {money(candidate):<6} expected "
-                     f"result {result} a game, {odds[k].expected_spins:,.1f} spins{mark}")
+        console.line(f"  {place_:>2}. {chance(odds[k].chance):>7}  base unit {money(candidate):<6} {result:>10}, "
+                     f"{odds[k].expected_spins:,.1f} spins{mark}")
     line = verdict(ranking, pick, estimates)
     if line:
         console.line(line)
@@ -129,4 +130,4 @@ def chart_ranking(ranking: Ranking, setting: Setting, pick: Any, estimates: Mapp
 def run(request: Request, console: Console) -> int:
     with open_session(request.host, console) as session:
         optimal(session, checked(session, request), request.mode)
-    return 0
+    return Status.DONE

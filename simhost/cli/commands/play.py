@@ -13,11 +13,12 @@ from ...host import PluginLines, StatusTerminal, attach
 from ...odds import BadSetting, GoalChance, Setting, positions
 from ...table import MODES, OPTIONS, STRATEGY, GameTerms, Money, Table
 from ... import check
-from ..arguments import Build, address, amounts, base_unit_option, host_setting, place, speed
+from ..arguments import Build, address, amounts, base_unit_option, host_setting, place, speed, word
 from ..printing import Console, amounts_text, clock_text
 from ..progress import Bar, bar_delay
 from ..requests import Amounts, HostSetting, Place
 from ..session import Session, UserError, environment, form_path, host_writes_to, observed, open_session
+from ..status import Status
 
 NAME = "play"
 HELP = "one live game on the simulated table"
@@ -50,9 +51,12 @@ def arguments(parser: argparse.ArgumentParser) -> Build:
     place_of = place(parser)
     base_unit_option(parser, Request.base_unit)
     amounts_of = amounts(parser)
-    parser.add_argument("--option", choices=OPTIONS, default=Request.option,
-                        help=f"side rule from the third step on (default: '{Request.option}')")
-    parser.add_argument("--mode", choices=MODES, default=Request.mode,
+    parser.add_argument("--option", choices=OPTIONS, type=word(OPTIONS), default=Request.option,
+                        help=f"the side of the bets after a loss from the third step on, as the strategy "
+                             f"form offers it: '{OPTIONS[0]}' is the form's \"F.T.W. Side\" (the half of the "
+                             f"layout the losing number fell in), '{OPTIONS[1]}' its \"Follow The Opposite "
+                             f"Side\" (the other half) (default: '{Request.option}')")
+    parser.add_argument("--mode", choices=MODES, type=word(MODES), default=Request.mode,
                         help=f"betting mode (default: {Request.mode})")
     clock = parser.add_mutually_exclusive_group()
     clock.add_argument("--speed", type=speed, default=DEFAULT_SPEED, metavar="FACTOR",
@@ -196,4 +200,4 @@ def play(session: Session, request: Request, game: check.Game) -> bool:
 
 def run(request: Request, console: Console) -> int:
     with open_session(request.host, console, speed=request.speed) as session:
-        return 0 if play(session, request, checked(session, request)) else 1
+        return Status.DONE if play(session, request, checked(session, request)) else Status.FAILED

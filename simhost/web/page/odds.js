@@ -15,65 +15,27 @@ const PAGE_ID = (self.crypto && crypto.randomUUID) ? crypto.randomUUID() : Strin
 
 const $ = (id) => document.getElementById(id);
 
+// The amount the player changed last: a game too large to solve is flagged there.
+const AMOUNTS = ["base_unit", "balance", "goal", "max_loss"];
+let lastChanged = null;
+
 function fieldValues(names) {
     const values = {page: PAGE_ID};
+    if (lastChanged) values.changed = lastChanged;
     for (const name of names) values[name] = $(name).value.trim();
     return values;
 }
 
-// -- numbers for people --------------------------------------------------------------------
+// -- figures ----------------------------------------------------------------------------------
+// Every figure and its text come from the server, written by the command line's rules; the
+// page only places them.
 
-function moneyFormat(currency, digits) {
-    try {
-        return new Intl.NumberFormat("en", {style: "currency", currency, minimumFractionDigits: digits,
-            maximumFractionDigits: digits});
-    } catch (e) {  // a currency the browser does not know: the amount and its code
-        const plain = new Intl.NumberFormat("en", {minimumFractionDigits: digits, maximumFractionDigits: digits});
-        return {format: (x) => `${plain.format(x)} ${currency}`};
-    }
-}
-
-function money(amount, currency, signed = false) {
-    const text = moneyFormat(currency, 2).format(Math.abs(amount));
-    if (!signed) return amount < 0 ? `−${text}` : text;
-    return (amount < 0 ? "−" : "+") + text;
-}
-
-// An amount on an axis: no cents when whole.
-function axisMoney(amount, currency) {
-    return moneyFormat(currency, Number.isInteger(Math.round(amount * 100) / 100) ? 0 : 2).format(amount);
-}
-
-function percent(p) {
-    return `${(p * 100).toFixed(2)}%`;
-}
-
-function duration(seconds) {
-    seconds = Math.round(seconds);
-    if (seconds < 60) return `${seconds} s`;
-    const minutes = Math.floor(seconds / 60);
-    if (minutes < 60) return `${minutes} min ${seconds % 60} s`;
-    return `${Math.floor(minutes / 60)} h ${minutes % 60} min`;
-}
-
-function describe(setting) {
-    const c = setting.currency;
-    const parts = [`base unit ${axisMoney(setting.base_unit, c)}`, `balance ${axisMoney(setting.balance, c)}`];
-    if ("goal" in setting) parts.push(`goal ${axisMoney(setting.goal, c)}`, `loss limit ${axisMoney(setting.max_loss, c)}`);
-    if ("mode" in setting) parts.push(`${setting.mode} mode`);
-    parts.push(setting.table_max === null ? "no table limit" : `table limit ${axisMoney(setting.table_max, c)} a round`);
-    return parts.join(", ");
-}
-
-// Round steps (1, 2 or 5 times a power of ten) for about `count` ticks from low to high.
-function ticks(low, high, count) {
-    const span = high - low || 1;
-    const raw = span / count;
-    const power = 10 ** Math.floor(Math.log10(raw));
-    const step = [1, 2, 5, 10].map((k) => k * power).find((s) => s >= raw);
-    const out = [];
-    for (let t = Math.ceil(low / step) * step; t <= high + step * 1e-9; t += step) out.push(Math.round(t * 1e6) / 1e6);
-    return out;
+// Keeps every k-th of evenly spaced labels so that none runs into the next: `spacing` is the
+// distance between two labels, `size` a character's width.
+function thinned(labels, spacing, size = 7) {
+    const widest = Math.max(0, ...labels.map((text) => text.length)) * size + 8;
+    const every = Math.max(1, Math.ceil(widest / Math.max(spacing, 1)));
+    return labels.map((text, k) => (k % every === 0 ? text : ""));
 }
 
 // -- asking the server -------------------------------------------------------------------------
@@ -98,11 +60,18 @@ class Asker {
         const controller = new AbortController();
         this.controller = controller;
         try {
-            const response = await fetch(this.route, {
-                method: "POST", body: JSON.stringify(values), signal: controller.signal,
-                headers: {"Content-Type": "application/json"},
-            });
-            return serial === this.serial ? {response, current: () => serial === this.serial} : null;
+            for (;;) {
+                const response = await fetch(this.route, {
+                    method: "POST", body: JSON.stringify(values), signal: controller.signal,
+                    headers: {"Content-Type": "application/json"},
+                });
+                if (serial !== this.serial) return null;
+                if (response.status !== 503) return {response, current: () => serial === this.serial};
+                // Every solver is taken: ask again when the server says, unless replaced meanwhile.
+                const wait = 1000 * (Number(response.headers.get("Retry-After")) || 1);
+                await new Promise((resolve) => setTimeout(resolve, wait));
+                if (serial !== this.serial) return null;
+            }
         } catch (error) {
             if (error.name === "AbortError" || serial !== this.serial) return null;
             throw error;
@@ -134,17 +103,22 @@ function emptyField(names) {
         && ["base_unit", "balance", "goal", "max_loss"].includes(name));
 }
 
+// The figures' state, on the game's panel and on the summary that stays in view on a narrow window.
+function gameState(state) {
+    $("game").dataset.state = state;
+    $("summary").dataset.state = state;
+}
+
 async function askGame() {
-    const section = $("game");
     const empty = emptyField(FIELDS);
     if (empty) {  // nothing to ask yet: no refusal while the player retypes an amount
         gameAsker.cancel();
         showRefusals(null);
-        section.dataset.state = "refused";
+        gameState("refused");
         $("game-status").textContent = `Enter the ${document.querySelector(`label[for=${empty}]`).textContent.toLowerCase()} to see the figures.`;
         return;
     }
-    section.dataset.state = "pending";
+    gameState("pending");
     const waiting = setTimeout(() => { $("game-status").textContent = "Solving…"; }, 300);
     let answer;
     try {
@@ -154,7 +128,7 @@ async function askGame() {
         if (!answer.current()) return;
         if (answer.response.status === 400) {
             showRefusals(body);
-            section.dataset.state = "refused";
+            gameState("refused");
             $("game-status").textContent = "Change the field marked in red to see its figures; those below " +
                 "are of the last game that could be played.";
             return;
@@ -164,7 +138,7 @@ async function askGame() {
         showGame(body);
     } catch (error) {
         if (answer && !answer.current()) return;
-        section.dataset.state = "failed";
+        gameState("failed");
         $("game-status").textContent = `The server did not answer (${error.message}).`;
     } finally {
         clearTimeout(waiting);
@@ -172,24 +146,25 @@ async function askGame() {
 }
 
 function showGame(figures) {
-    const c = figures.setting.currency;
+    const shown = figures.shown;
     $("game-status").textContent = "";
-    $("game-setting").textContent = `Figures for ${describe(figures.setting)}.`;
+    $("game-setting").textContent = shown.setting;
     for (const end of ["goal", "loss_limit", "table_limit"]) {
         const cell = $(`chance-${end}`);
-        cell.textContent = percent(figures.chance[end]);
+        cell.textContent = shown.chance[end];
         cell.dataset.value = figures.chance[end];
     }
     $("chance-table_limit").parentElement.hidden = figures.setting.table_max === null;
-    $("expected-result").textContent = money(figures.expected_result, c, true);
-    $("expected-staked").textContent = money(figures.expected_staked, c);
-    $("expected-spins").textContent = figures.expected_spins.toFixed(1);
-    $("expected-time").textContent =
-        `${duration(figures.expected_seconds)} (${figures.seconds_per_spin} s a spin)`;
+    $("expected-result").textContent = shown.expected_result;
+    $("expected-staked").textContent = shown.expected_staked;
+    $("expected-spins").textContent = shown.expected_spins;
+    $("expected-time").textContent = shown.expected_time;
+    $("summary-goal").textContent = shown.chance.goal;
+    $("summary-loss").textContent = shown.chance.loss_limit;
+    $("summary-result").textContent = shown.expected_result;
     drawBalances(figures);
-    const section = $("game");
-    section.dataset.setting = JSON.stringify(figures.setting);
-    section.dataset.state = "ready";
+    $("game").dataset.setting = JSON.stringify(figures.setting);
+    gameState("ready");
     markCurrentCell();
 }
 
@@ -212,36 +187,40 @@ let shownFigures = null;
 function drawBalances(figures) {
     shownFigures = figures;
     const svg = $("balances-chart");
-    const s = figures.setting, c = s.currency, bars = figures.final_balances;
+    const chart = figures.chart, bars = figures.final_balances, balance = figures.setting.balance;
     const width = chartWidth(svg), height = 280, left = 48, right = 16, top = 28, bottom = 44;
     svg.setAttribute("viewBox", `0 0 ${width} ${height}`);
     svg.replaceChildren();
-    const floor = s.balance - s.max_loss, target = s.balance + s.goal;
-    const low = Math.min(bars[0][0], floor), high = Math.max(bars[bars.length - 1][1], target);
-    const top_p = Math.max(...bars.map((b) => b[2]));
+    const low = chart.low, high = chart.high, target = chart.marks[2][0];
+    const top_p = Math.max(...bars.map((b) => b[2]), ...chart.y_ticks.map((t) => t[0]));
     const x = (v) => left + (v - low) / (high - low || 1) * (width - left - right);
     const y = (p) => height - bottom - p / top_p * (height - top - bottom);
-    svgElement("title", {}, svg, `Final balances of a game with ${describe(s)}`);
-    for (const p of ticks(0, top_p, 4)) {
+    svgElement("title", {}, svg, chart.title);
+    for (const [p, label] of chart.y_ticks) {
         svgElement("line", {x1: left, x2: width - right, y1: y(p), y2: y(p), class: "gridline"}, svg);
-        svgElement("text", {x: left - 6, y: y(p) + 4, class: "tick", "text-anchor": "end"}, svg, `${Math.round(p * 1000) / 10}%`);
+        svgElement("text", {x: left - 6, y: y(p) + 4, class: "tick", "text-anchor": "end"}, svg, label);
     }
-    for (const [from, to, p] of bars) {
-        const kind = to <= s.balance ? "bar bad" : from >= target ? "bar good" : "bar";
+    bars.forEach(([from, to, p], k) => {
+        const kind = to <= balance ? "bar bad" : from >= target ? "bar good" : "bar";
         const bar = svgElement("rect", {x: x(from), y: y(p), width: Math.max(2, x(to) - x(from) - 1),
             height: height - bottom - y(p), class: kind}, svg);
-        svgElement("title", {}, bar, `${axisMoney(from, c)} to ${axisMoney(to, c)}: ${percent(p)}`);
-    }
-    for (const [value, label] of [[floor, "loss limit"], [s.balance, "start"], [target, "goal"]]) {
+        svgElement("title", {}, bar, chart.bar_titles[k]);
+    });
+    let lastLabel = null;  // [x, lifted]: a label too close to the one before it goes a line higher
+    for (const [value, label] of chart.marks) {
         svgElement("line", {x1: x(value), x2: x(value), y1: top, y2: height - bottom, class: "marker"}, svg);
-        svgElement("text", {x: x(value), y: top - 8, class: "marker-label", "text-anchor": "middle"}, svg, label);
+        const lifted = lastLabel !== null && !lastLabel[1] && x(value) - lastLabel[0] < 6 * (label.length + 4);
+        svgElement("text", {x: x(value), y: top - (lifted ? 18 : 6), class: "marker-label", "text-anchor": "middle"}, svg, label);
+        lastLabel = [x(value), lifted];
     }
     svgElement("line", {x1: left, x2: width - right, y1: height - bottom, y2: height - bottom, class: "axis"}, svg);
-    for (const t of ticks(low, high, Math.max(3, Math.floor(width / 110)))) {
-        svgElement("text", {x: x(t), y: height - bottom + 16, class: "tick", "text-anchor": "middle"}, svg, axisMoney(t, c));
-    }
+    const xs = chart.x_ticks;
+    const spacing = xs.length > 1 ? x(xs[1][0]) - x(xs[0][0]) : width;
+    thinned(xs.map((t) => t[1]), spacing).forEach((label, k) => {
+        if (label) svgElement("text", {x: x(xs[k][0]), y: height - bottom + 16, class: "tick x", "text-anchor": "middle"}, svg, label);
+    });
     svgElement("text", {x: (left + width - right) / 2, y: height - 6, class: "axis-label", "text-anchor": "middle"},
-        svg, `Balance at the end of the game (${c})`);
+        svg, chart.x_label);
 }
 
 // -- the grid --------------------------------------------------------------------------------
@@ -300,20 +279,19 @@ async function readLines(response, onLine) {
 }
 
 function takeGridLine(line) {
-    const total = () => grid.goals.length * grid.losses.length;
     if (line.goals) {
-        grid = {setting: line.setting, goals: line.goals, losses: line.losses, cells: new Map()};
+        grid = {setting: line.setting, goals: line.goals, losses: line.losses, shown: line.shown, cells: new Map()};
         $("grid-best").textContent = "";
-        $("grid-title").textContent = `Goals against loss limits, base unit ${axisMoney(line.setting.base_unit, line.setting.currency)}`;
+        $("grid-title").textContent = line.shown.title;
         drawHeatmap();
     } else if (line.cell) {
         grid.cells.set(line.cell.join(","), line);
         drawCell(line.cell[0], line.cell[1]);
-        $("grid-status").textContent = `Solving the grid: ${grid.cells.size} of ${total()} games…`;
+        $("grid-status").textContent = line.shown.status;
     } else if (line.done) {
-        $("grid-status").textContent = `${total()} games, each solved exactly.`;
+        $("grid-status").textContent = line.shown.status;
         $("grid").dataset.state = "ready";
-        showBest();
+        $("grid-best").textContent = line.shown.best;
     } else if (line.cancelled) {
         $("grid-status").textContent = "";
     }
@@ -338,19 +316,21 @@ function heatColour(p) {
 
 function drawHeatmap() {
     const svg = $("heatmap");
-    const c = grid.setting.currency;
+    const c = grid.setting.currency, shown = grid.shown;
     const width = chartWidth(svg);
-    HEAT = {...HEAT, width, height: Math.round(Math.max(340, width * 0.66))};
+    // Room on the left for the widest goal and, beside it, the axis's name.
+    const left = Math.max(64, 30 + 7 * Math.max(...shown.goals.map((text) => text.length)));
+    HEAT = {...HEAT, width, left, height: Math.round(Math.max(340, width * 0.66))};
     svg.setAttribute("viewBox", `0 0 ${HEAT.width} ${HEAT.height}`);
     svg.replaceChildren();
-    svgElement("title", {}, svg, `Chance of reaching the goal for each goal and loss limit, ${describe(grid.setting)}`);
+    svgElement("title", {}, svg, `Chance of reaching the goal for each goal and loss limit, ${shown.setting}`);
     const g = heatGeometry();
     svgElement("g", {id: "heat-cells"}, svg);
-    grid.goals.forEach((goal, i) => {
-        svgElement("text", {x: HEAT.left - 6, y: g.y(i) + g.h / 2 + 4, class: "tick", "text-anchor": "end"}, svg, axisMoney(goal, c));
+    thinned(shown.goals, g.h, 1.8).forEach((label, i) => {  // stacked: a label's height is what counts
+        if (label) svgElement("text", {x: HEAT.left - 6, y: g.y(i) + g.h / 2 + 4, class: "tick y", "text-anchor": "end"}, svg, label);
     });
-    grid.losses.forEach((loss, j) => {
-        svgElement("text", {x: g.x(j) + g.w / 2, y: HEAT.height - HEAT.bottom + 16, class: "tick", "text-anchor": "middle"}, svg, axisMoney(loss, c));
+    thinned(shown.losses, g.w).forEach((label, j) => {
+        if (label) svgElement("text", {x: g.x(j) + g.w / 2, y: HEAT.height - HEAT.bottom + 16, class: "tick x", "text-anchor": "middle"}, svg, label);
     });
     svgElement("text", {x: (HEAT.left + HEAT.width - HEAT.right) / 2, y: HEAT.height - HEAT.bottom + 36, class: "axis-label", "text-anchor": "middle"},
         svg, `Loss limit (${c})`);
@@ -375,18 +355,17 @@ function drawCell(i, j) {
     const id = `cell-${i}-${j}`;
     const old = document.getElementById(id);
     if (old) old.remove();
-    const g = heatGeometry(), c = grid.setting.currency;
+    const g = heatGeometry();
     const cell = grid.cells.get(`${i},${j}`);
-    const where = `goal ${axisMoney(grid.goals[i], c)}, loss limit ${axisMoney(grid.losses[j], c)}`;
     const box = svgElement("g", {id, class: "heat-cell"}, group);
-    let fill = "#e5e7eb", label = "…", title = `${where}: solving`, ink = "#4b5563";
+    let fill = "#e5e7eb", label = "…", title = `goal ${grid.shown.goals[i]}, loss limit ${grid.shown.losses[j]}: solving`, ink = "#4b5563";
     if (cell && cell.error) {
-        fill = "#f3f4f6"; label = "too big"; title = `${where}: ${cell.error}`;
+        fill = "#f3f4f6"; label = "too big"; title = cell.shown.title;
     } else if (cell) {
         fill = heatColour(cell.chance);
-        label = `${Math.round(cell.chance * 100)}` + (g.w < 36 ? "" : "%");  // narrow cells: the number only
+        label = g.w < 36 ? cell.shown.number : cell.shown.label;  // narrow cells: the number only
         ink = cell.chance > 0.4 ? "#ffffff" : "#111827";
-        title = `${where}: ${percent(cell.chance)} chance, expected result ${money(cell.expected_result, c, true)} a game`;
+        title = cell.shown.title;
         box.dataset.chance = cell.chance;
     }
     svgElement("rect", {x: g.x(j) + 1, y: g.y(i) + 1, width: g.w - 2, height: g.h - 2, fill}, box);
@@ -411,16 +390,6 @@ function markCurrentCell() {
     for (const [key, value] of Object.entries({x: g.x(j), y: g.y(i), width: g.w, height: g.h})) mark.setAttribute(key, value);
 }
 
-function showBest() {
-    let best = null;
-    for (const cell of grid.cells.values()) if (!cell.error && (!best || cell.chance > best.chance)) best = cell;
-    if (!best) { $("grid-best").textContent = ""; return; }
-    const c = grid.setting.currency, [i, j] = best.cell;
-    $("grid-best").textContent = `Highest chance on the grid: goal ${axisMoney(grid.goals[i], c)} with a loss limit of ` +
-        `${axisMoney(grid.losses[j], c)}, ${percent(best.chance)}, expected result ${money(best.expected_result, c, true)} a game. ` +
-        "Every cell loses money on average: the single zero gives the house its edge on every spin.";
-}
-
 // -- the systems compared ----------------------------------------------------------------------
 
 async function askComparison() {
@@ -433,50 +402,69 @@ async function askComparison() {
         return;
     }
     section.dataset.state = "pending";
-    const waiting = setTimeout(() => { $("comparison-status").textContent = "Solving every system…"; }, 300);
     let answer;
     try {
         answer = await comparisonAsker.ask(fieldValues(COMPARISON_FIELDS));
         if (answer === null) return;
-        const body = await answer.response.json();
-        if (!answer.current()) return;
         if (answer.response.status === 400) {
-            showRefusals(body, OWN_COMPARISON_FIELDS);
-            section.dataset.state = "refused";
-            $("comparison-status").textContent = OWN_COMPARISON_FIELDS.includes(body.field)
-                ? "Change the field marked in red to compare the systems."
-                : `No comparison: ${body.error}.`;
+            const body = await answer.response.json();
+            if (answer.current()) refuseComparison(body);
             return;
         }
         if (!answer.response.ok) return;
-        showRefusals(null, OWN_COMPARISON_FIELDS);
-        showComparison(body);
+        await readLines(answer.response, (line) => {
+            if (!answer.current()) return;
+            if (line.progress) showProgress(line.progress);
+            else if (line.rows) showComparison(line);
+            else if (line.error) refuseComparison(line);
+        });
     } catch (error) {
-        if (answer && !answer.current()) return;
+        if (error.name === "AbortError" || (answer && !answer.current())) return;
         section.dataset.state = "failed";
+        $("comparison-progress").hidden = true;
         $("comparison-status").textContent = `The server did not answer (${error.message}).`;
-    } finally {
-        clearTimeout(waiting);
     }
 }
 
+function refuseComparison(refusal) {
+    showRefusals(refusal, OWN_COMPARISON_FIELDS);
+    $("comparison").dataset.state = "refused";
+    $("comparison-progress").hidden = true;
+    $("comparison-status").textContent = OWN_COMPARISON_FIELDS.includes(refusal.field)
+        ? "Change the field marked in red to compare the systems."
+        : `No comparison: ${refusal.error}.`;
+}
+
+// One bar for the whole comparison: the systems done, and the share of the current one's work.
+function showProgress(progress) {
+    const bar = $("comparison-progress");
+    bar.hidden = false;
+    const share = progress.total > 0 ? Math.min(progress.done, progress.total) / progress.total : 0;
+    if (progress.best) {  // after every system: the best possible's own work, from the start
+        bar.max = 1;
+        bar.value = share;
+    } else {
+        bar.max = progress.systems;
+        bar.value = progress.system - 1 + share;
+    }
+    $("comparison-status").textContent = progress.text;
+}
+
 function showComparison(figures) {
-    const s = figures.setting, c = s.currency;
+    const s = figures.setting;
     $("comparison-status").textContent = "";
-    const described = describe(s);
-    $("comparison-setting").textContent = `Figures for ${described}; ${s.bet} bets on a ${s.wheel}-zero wheel; ` +
-        `when the next stake cannot be placed: ${s.when_short}.`;
+    $("comparison-progress").hidden = true;
+    showRefusals(null, OWN_COMPARISON_FIELDS);
+    $("comparison-setting").textContent = figures.shown.setting;
     $("comparison-table").classList.toggle("no-limit", s.table_max === null);
     const body = $("comparison-table").tBodies[0];
     body.replaceChildren();
-    for (const row of figures.rows) {
+    const best = figures.best && figures.best.chance ? [figures.best] : [];
+    for (const row of [...best, ...figures.rows]) {
         const tr = document.createElement("tr");
         tr.dataset.system = row.label;
-        const cells = [row.label, percent(row.chance.goal), percent(row.chance.loss_limit),
-            percent(row.chance.table_limit), money(row.expected_result, c, true), money(row.expected_staked, c),
-            row.expected_spins.toFixed(1), duration(row.expected_seconds), money(row.largest_stake, c),
-            money(row.median_final_balance, c)];
-        cells.forEach((text, i) => {
+        if (best.includes(row)) tr.className = "best";
+        row.shown.forEach((text, i) => {
             const cell = document.createElement(i === 0 ? "th" : "td");
             if (i === 0) cell.scope = "row";
             cell.textContent = text;
@@ -486,18 +474,69 @@ function showComparison(figures) {
         });
         body.appendChild(tr);
     }
-    $("comparison-skipped").textContent = figures.skipped.map((k) => `${k.label}: not compared (${k.reason}).`).join(" ");
+    $("comparison-skipped").textContent = figures.shown.skipped;
     $("comparison-edge").textContent = figures.house_edge;
+    showBestPossible(figures.best, s);
     $("comparison").dataset.state = "ready";
+}
+
+// -- the best possible, heading the comparison ----------------------------------------------------
+
+const BET_COLOURS = {even: "#1f77b4", dozen: "#ff7f0e", "six-line": "#2ca02c", corner: "#d62728",
+    street: "#9467bd", split: "#8c564b", straight: "#e377c2"};
+
+// The best possible's row is the table's first (showComparison); here each system's share of
+// its chance, and its policy drawn.
+function showBestPossible(best, s) {
+    const svg = $("policy-chart");
+    svg.replaceChildren();
+    if (!best || !best.chance) {
+        $("comparison-shares").textContent = best ? `${best.label}: not given (${best.reason}).` : "";
+        return;
+    }
+    $("comparison-shares").textContent = best.chance.goal > 0
+        ? `Chance of the goal as a share of the best possible: ` +
+          best.shares.map((r) => `${r.label} ${r.shown}`).join(", ") + "."
+        : "Nothing reaches the goal here.";
+    drawPolicy(svg, best.policy, s);
+}
+
+function drawPolicy(svg, policy, s) {
+    const c = s.currency;
+    const width = chartWidth(svg), height = 260, left = 56, right = 16, top = 20, bottom = 44;
+    svg.setAttribute("viewBox", `0 0 ${width} ${height}`);
+    if (!policy.stakes.length) return;
+    const low = policy.balances[0], high = s.balance + s.goal;
+    const most = Math.max(...policy.stakes);
+    const x = (b) => left + (b - low) / Math.max(high - low, 1) * (width - left - right);
+    const y = (stake) => height - bottom - stake / most * (height - top - bottom);
+    svgElement("title", {}, svg, policy.title);
+    policy.stakes.forEach((stake, i) => {
+        const dot = svgElement("circle", {cx: x(policy.balances[i]), cy: y(stake), r: 2.5,
+            fill: BET_COLOURS[policy.bets[i]]}, svg);
+        svgElement("title", {}, dot, `at ${policy.shown_balances[i]}: ${policy.shown_stakes[i]} on ${policy.bets[i]}`);
+    });
+    svgElement("line", {x1: left, x2: width - right, y1: height - bottom, y2: height - bottom, class: "axis"}, svg);
+    for (const [value, label] of [[low, policy.shown_balances[0]], [s.balance, "start"], [high, "goal"]]) {
+        svgElement("text", {x: x(value), y: height - bottom + 16, class: "tick", "text-anchor": "middle"}, svg, label);
+    }
+    svgElement("text", {x: left - 6, y: y(most) + 4, class: "tick", "text-anchor": "end"}, svg, policy.shown_stakes[policy.stakes.indexOf(most)]);
+    svgElement("text", {x: left - 6, y: y(0) + 4, class: "tick", "text-anchor": "end"}, svg, "0");
+    const used = [...new Set(policy.bets)];
+    used.forEach((bet, k) => {
+        svgElement("circle", {cx: left + 8 + k * 84, cy: height - 10, r: 4, fill: BET_COLOURS[bet]}, svg);
+        svgElement("text", {x: left + 16 + k * 84, y: height - 6, class: "tick"}, svg, bet);
+    });
 }
 
 // -- typing ----------------------------------------------------------------------------------
 
 let timer = null;
 
-function changed() {
+function changed(event) {
+    if (event && AMOUNTS.includes(event.target.id)) lastChanged = event.target.id;
     clearTimeout(timer);
-    $("game").dataset.state = "pending";
+    gameState("pending");
     timer = setTimeout(() => { askGame(); askGrid(); askComparison(); }, DEBOUNCE_MS);
 }
 

@@ -20,7 +20,10 @@ COMMANDS = list(ALL_COMMANDS)
 
 
 def simhost(*args, cwd, env=None, timeout=120):
-    environment = dict(os.environ, PYTHONPATH=str(ROOT), **(env or {}))
+    """The command as a user runs it. Its lines are written for a terminal as wide as the
+    longest (COLUMNS), so that what they say is read whole; the tests of the layout give
+    COLUMNS of their own."""
+    environment = {**os.environ, "PYTHONPATH": str(ROOT), "COLUMNS": "1000", **(env or {})}
     environment.pop("SIMHOST_TRACEBACK", None)
     return subprocess.run([sys.executable, "-m", "simhost", *args], cwd=cwd, env=environment,
                           capture_output=True, text=True, timeout=timeout)
@@ -39,7 +42,8 @@ def test_every_command_has_help(tmp_path, command, flag):
     done = simhost(command, flag, cwd=tmp_path)
     assert (done.returncode, done.stderr) == (0, "")
     assert done.stdout.startswith(f"usage: python -m simhost {command}")
-    assert "--seed" in done.stdout
+    # A seed for the commands that spin the wheel, none where it would do nothing.
+    assert ("--seed" in done.stdout) == (command not in ("explore", "compare"))
 
 
 @pytest.mark.parametrize("args, request_", [
@@ -57,7 +61,12 @@ def test_every_command_has_help(tmp_path, command, flag):
     (["estimate", "--base-unit", "0.5", "--config", "c.json"],
      estimate.Request(base_unit=0.5, host=HostSetting(config=Path("c.json")))),
     (["frontend", "--dir", "f", "--port", "0", "--no-serve"], frontend.Request(Path("f"), 0, False)),
+    (["frontend", "--log-requests"], frontend.Request(log_requests=True)),
     (["demo", "--speed", "max"], demo.Request(speed=math.inf)),
+    # Words in any case, as the systems' and bets' are; amounts with thousands as printed.
+    (["play", "--mode", "normal", "--option", "dl no ftw", "--balance", "1,000", "--goal", "1,250.50"],
+     play.Request(amounts=Amounts(1000, 1250.5, 50), mode="Normal", option="DL NO FTW")),
+    (["optimal", "--mode", "CONSERVATIVE"], optimal.Request(mode="Conservative")),
 ])
 def test_arguments_become_the_commands_typed_request(args, request_):
     """Every option lands in its field, and no option given means the request's own defaults."""
@@ -92,6 +101,13 @@ def test_bad_options_are_one_line_and_status_2(tmp_path, args, message):
     done = simhost(*args, cwd=tmp_path)
     assert (done.returncode, done.stdout) == (2, "")
     assert message in done.stderr and len(done.stderr.splitlines()) == 1, done.stderr
+
+
+def test_plays_option_is_explained_in_the_forms_words(tmp_path):
+    done = simhost("play", "--help", cwd=tmp_path)
+    words = " ".join(done.stdout.split())
+    assert "'DL FTW' is the form's \"F.T.W. Side\"" in words
+    assert "'DL NO FTW' its \"Follow The Opposite Side\"" in words
 
 
 @pytest.mark.parametrize("command", COMMANDS)
@@ -263,3 +279,45 @@ def test_the_report_holds_what_the_host_knows_of_the_game(tmp_path):
     for line in ("Loss limit:       40", "Loss-limit floor: 60", f"Spins:            {spins}",
                  "Option:           DL NO FTW", "Mode:             Normal"):
         assert line in report.splitlines(), report
+
+
+QUICK = {  # a short run of each command, writing more than one line
+    "estimate": ["estimate", "--seed", "1"],
+    "optimal": ["optimal", "--seed", "1", "--data", "data"],
+    "play": ["play", "--seed", "1", "--speed", "max", "--no-live", "--data", "data"],
+    "frontend": ["frontend", "--no-serve", "--dir", "f"],
+    "demo": ["demo", "--seed", "1", "--speed", "max", "--data", "data"],
+    "odds": ["odds", "--estimate", "--seed", "1"],
+    "explore": ["explore", "--data", "data"],
+    "compare": ["compare", "--data", "data"],
+    "ceiling": ["ceiling", "--data", "data"],
+}
+
+
+@pytest.mark.parametrize("command", COMMANDS)
+def test_a_reader_that_stops_early_ends_the_command_quietly(tmp_path, command):
+    # As `python -m simhost COMMAND | head -1`: the pipe closes after the first line.
+    environment = dict(os.environ, PYTHONPATH=str(ROOT))
+    child = subprocess.Popen([sys.executable, "-m", "simhost", *QUICK[command]], cwd=tmp_path, env=environment,
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    first = child.stdout.readline()
+    child.stdout.close()
+    status = child.wait(timeout=300)
+    errors = child.stderr.read().decode()
+    child.stderr.close()
+    assert first and (status, errors) == (0, "")
+
+
+@pytest.mark.parametrize("command", ["estimate", "optimal", "odds", "explore", "compare", "ceiling"])
+def test_every_line_fits_80_columns_or_a_wider_terminal(tmp_path, command):
+    def lines(columns):
+        done = simhost(*QUICK[command], cwd=tmp_path, env={"COLUMNS": str(columns)})
+        assert done.returncode == 0, done.stderr
+        # A path stays whole, to be copied: the one word a line may not break.
+        return [line for line in done.stdout.splitlines() if not re.fullmatch(r"\w+: +\S+", line)]
+
+    narrow = lines(80)
+    assert max(map(len, narrow)) <= 80
+    if command in ("compare", "odds"):  # their widest lines use a wider terminal's room
+        wide = lines(160)
+        assert 80 < max(map(len, wide)) <= 160 and len(wide) < len(narrow)

@@ -15,7 +15,6 @@ import pytest
 from PIL import Image
 
 from simhost.odds import wilson
-from simhost.odds.comparison import ALL
 from simhost.table import show
 
 from .test_cli import ROOT, not_built_yet, simhost
@@ -43,7 +42,7 @@ def figures(odds, balance, limited):
              "stops at the loss limit": f"{odds.loss_limit_chance * 100:.2f}%",
              "expected result per game": f"{odds.expected_final_balance - balance:+,.2f} USD",
              "expected spins per game": f"{odds.expected_spins:,.1f}",
-             "positions of play worked out": f"{odds.states:,}"}
+             "situations a game can be in": f"{odds.states:,}"}
     if limited:
         shown["stops at the table's limit"] = f"{odds.table_limit_chance * 100:.2f}%"
     return shown
@@ -156,7 +155,7 @@ def test_explore_names_the_grids_best_cells_and_draws_two_heatmaps(tmp_path):
                             f"{cells[best].chance * 100:.2f}% chance")
     cheapest = lines[lines.index("Smallest expected loss:") + 1]
     assert cheapest.startswith(f"  1. goal {least_loss[0]} USD, loss limit {least_loss[1]} USD: ")
-    assert f"expected result {cells[least_loss].expected_final_balance - 100:+.2f} USD a game" in cheapest
+    assert f"chance, {cells[least_loss].expected_final_balance - 100:+.2f} USD a game" in cheapest
     assert "Every cell of the grid loses money on average" in done.stdout
     chart = tmp_path / re.search(r"^Chart: +(.+)$", done.stdout, re.M).group(1)
     width, height = png_size(chart)
@@ -214,6 +213,20 @@ LONG_SOLVE = ["odds", "--base-unit", "0.01", "--balance", "200", "--goal", "100"
               "--mode", "Conservative"]
 
 
+def screen(shown):
+    """The lines a terminal keeps of what was written to it: a carriage return and an erase
+    of the line (a bar cleared or redrawn) blank the line under way."""
+    lines = [""]
+    for part in re.split(r"(\r\x1b\[2K|\r?\n)", shown):
+        if part == "\r\x1b[2K":
+            lines[-1] = ""
+        elif part in ("\n", "\r\n"):
+            lines.append("")
+        else:
+            lines[-1] += part
+    return lines
+
+
 def on_terminal(args, cwd, *, interrupt_on=None, timeout=120):
     """Runs the command line with its output on a pseudo-terminal; with `interrupt_on`, sends
     it SIGINT once that text has appeared. Returns (status, terminal output, stderr)."""
@@ -221,9 +234,12 @@ def on_terminal(args, cwd, *, interrupt_on=None, timeout=120):
     # The bar is drawn from the start, however fast this machine solves the game.
     env = dict(os.environ, PYTHONPATH=str(ROOT), SIMHOST_BAR_DELAY="0")
     env.pop("SIMHOST_TRACEBACK", None)
-    # The child takes Ctrl-C as a user's command would, even when this run ignores it.
+    env.pop("COLUMNS", None)
+    # The child takes Ctrl-C as a user's command would, even when this run ignores it. Its
+    # standard error is a pipe, to be read apart, except for a comparison, whose bar is drawn there.
+    errors = slave if args[0] == "compare" else subprocess.PIPE
     child = subprocess.Popen([sys.executable, "-m", "simhost", *args], cwd=cwd, env=env,
-                             stdin=slave, stdout=slave, stderr=subprocess.PIPE,
+                             stdin=slave, stdout=slave, stderr=errors,
                              preexec_fn=lambda: signal.signal(signal.SIGINT, signal.SIG_DFL))
     os.close(slave)
     seen, sent, deadline = b"", False, time.monotonic() + timeout
@@ -248,7 +264,7 @@ def on_terminal(args, cwd, *, interrupt_on=None, timeout=120):
         os.close(master)
         if child.poll() is None:
             child.kill()
-    return status, seen.decode(errors="replace"), child.stderr.read().decode()
+    return status, seen.decode(errors="replace"), child.stderr.read().decode() if child.stderr else ""
 
 
 @pytest.mark.parametrize("args, bar, after", [
@@ -258,13 +274,16 @@ def on_terminal(args, cwd, *, interrupt_on=None, timeout=120):
     (["estimate", "--seed", "1"], r"simulating +\[#+\.*\] [\d,]+/10,000 games", "The plug-in's estimate"),
     (["optimal", "--seed", "1", "--data", "data"], r"base unit +0\.10 +\[#+\.*\] [\d,]+/10,000 games",
      "Exact ranking"),
-    (["compare", "--data", "data"], rf"{len(ALL)} systems +\[#+\.*\] [\d,]+/{len(ALL)},000", "Base unit 1 USD"),
+    (["compare", "--systems", "flat,drifting-lanterns", "--base-unit", "0.01", "--goal", "30", "--data", "data"],
+     r"  3 of 3: Drifting Lanterns \(Conservative mode\)", "Base unit 0.01 USD"),
 ])
 def test_progress_is_shown_on_a_terminal_and_cleared(tmp_path, args, bar, after):
     status, shown, errors = on_terminal(args, tmp_path)
     assert status == 0, errors
     assert re.search(bar, shown)
     assert after in shown.rsplit("\x1b[2K", 1)[1]  # the bar is cleared before the figures
+    # No bar stays on the screen, nor the plug-in's own line printed onto one.
+    assert not [line for line in screen(shown) if re.search(r"\[[#.?]+\]", line)]
 
 
 def test_ctrl_c_stops_a_long_solve(tmp_path):

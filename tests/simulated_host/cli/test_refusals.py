@@ -17,6 +17,7 @@ AMOUNT_OPTIONS = {
     "odds": ["--base-unit", "--balance", "--goal", "--max-loss"],
     "explore": ["--base-unit", "--balance", "--goal-min", "--goal-max", "--loss-min", "--loss-max"],
     "compare": ["--base-unit", "--balance", "--goal", "--max-loss", "--table-max"],
+    "ceiling": ["--base-unit", "--balance", "--goal", "--max-loss", "--table-max"],
 }
 BAD_AMOUNTS = [
     ("ten", "must be a number, not 'ten'"),
@@ -35,20 +36,29 @@ CASES = [
       for option in options for value, message in BAD_AMOUNTS],
     # Amounts no game can be played with together.
     *[([command, "--balance", "100", "--max-loss", "150"], "the loss limit 150 is more than the balance 100")
-      for command in ("estimate", "optimal", "play", "odds", "compare")],
+      for command in ("estimate", "optimal", "play", "odds", "compare", "ceiling")],
     *[([command, "--base-unit", "20"], "the base unit 20 is more than the goal 10")
-      for command in ("estimate", "play", "odds", "compare")],
+      for command in ("estimate", "play", "odds", "compare", "ceiling")],
     # What the systems compared play, and what is asked of them.
     (["compare", "--bet", "red"], "the bet must be one of even, dozen, six-line, straight, not 'red'"),
-    (["compare", "--wheel", "triple"], "the wheel must be one of single, double, not 'triple'"),
+    (["compare", "--wheel", "quad"], "the wheel must be one of single, double, triple, not 'quad'"),
     (["compare", "--when-short", "wait"], "the when_short must be one of stop, cap, restart, not 'wait'"),
-    (["compare", "--systems", "flat,whittaker"], "unknown system 'whittaker': choose among flat, martingale"),
+    (["compare", "--systems", "flat,roulette"], "unknown system 'roulette': choose among flat, martingale"),
     (["compare", "--systems", "drifting-lanterns:Wild"], "unknown mode 'Wild' for drifting-lanterns"),
     *[(["compare", "--risk", value], f"the risk must be a percentage above 0 and below 100, not '{value}'")
       for value in ("0", "100", "abc", "nan")],
     (["compare", "--casino", "SimCasino", "--table", "Roulette 1", "--table-max", "50"],
      "give the stake limit as a table (--casino and --table) or as an amount (--table-max), not both"),
     (["compare", "--csv", "no/such/folder/rows.csv"], "cannot write the CSV to no/such/folder/rows.csv"),
+    (["ceiling", "--bets", "even,red"], "the bets must be among even, dozen, six-line, corner, street, split, "
+                                        "straight, not 'red'"),
+    (["ceiling", "--wheel", "quad"], "the wheel must be one of single, double, triple, not 'quad'"),
+    (["ceiling", "--base-unit", "0.01", "--balance", "20000", "--goal", "20000", "--max-loss", "20000"],
+     "balances, more than the 1048576 it may: choose a larger base unit"),
+    (["compare", "--risk", "20", "--goal", "30"], "--risk finds the largest goal within the risk itself: leave out --goal"),
+    # A comma is a thousands separator as the host prints amounts, nothing else.
+    *[(["odds", "--balance", value], f"the balance must be a number, not '{value}': write thousands as 1,000")
+      for value in ("1,00", "2,5", "1,000,00", ",100")],
     (["explore", "--base-unit", "20", "--balance", "10"], "the base unit 20 is more than the balance 10"),
     (["explore", "--balance", "100", "--loss-max", "150"], "the largest loss limit 150 is above the balance 100"),
     (["explore", "--base-unit", "2", "--goal-min", "1"], "the smallest goal 1 is below the base unit 2"),
@@ -65,11 +75,11 @@ CASES = [
     (["explore", "--balance", "1000", "--base-unit", "0.01"], TOO_BIG),
     # Places and currencies the host does not know.
     *[([command, "--currency", "XYZ"], "the host has no chips in the currency 'XYZ'")
-      for command in ("estimate", "optimal", "play", "odds", "explore", "compare")],
+      for command in ("estimate", "optimal", "play", "odds", "explore", "compare", "ceiling")],
     *[([command, "--casino", "Nowhere", "--table", "T"], "the host knows no table 'T' at the casino 'Nowhere'")
-      for command in ("optimal", "play", "odds", "explore", "compare")],
+      for command in ("optimal", "play", "odds", "explore", "compare", "ceiling")],
     *[([command, "--table", "Roulette 1"], "name both the casino and the table")
-      for command in ("odds", "explore", "compare")],
+      for command in ("odds", "explore", "compare", "ceiling")],
     # A base unit the table's chips cannot make, wherever a table is named or a game played.
     (["play", "--base-unit", "0.25"], "the base unit 0.25 USD: 0.25 cannot be made from the table's chips"),
     (["odds", "--base-unit", "0.01", "--casino", "SimCasino", "--table", "Roulette 1"],
@@ -78,15 +88,18 @@ CASES = [
      "the base unit 0.05 USD: 0.05 cannot be made"),
     # Files.
     *[([command, "--data", "/proc/nope"], "the data folder /proc/nope cannot be made")
-      for command in ("optimal", "play", "explore", "demo", "compare")],
+      for command in ("optimal", "play", "explore", "demo", "compare", "ceiling")],
     *[([command, "--config", "missing.json"], "cannot read the configuration missing.json")
-      for command in ("estimate", "optimal", "play", "odds", "explore", "demo", "frontend", "compare")],
+      for command in ("estimate", "optimal", "play", "odds", "explore", "demo", "frontend", "compare", "ceiling")],
     # Options.
     (["--bogus"], "unrecognized arguments: --bogus"),
     (["odds", "--bogus"], "unrecognized arguments: --bogus"),
     ([], "choose a COMMAND: estimate, optimal, play, frontend, demo, odds, explore, compare"),
     (["estimate", "--seed", "-5"], "the seed must be a whole number from 0"),
-    (["odds", "--data", "d"], "unrecognized arguments: --data d"),  # it writes nothing
+    # It writes only the chart of a night: --data is taken, and nothing is written on a refusal.
+    (["odds", "--data", "d", "--games", "0"], "the number of games must be a whole number from 1 to 1,000"),
+    # No seed where no wheel spins.
+    *[([command, "--seed", "1"], "unrecognized arguments: --seed 1") for command in ("explore", "compare")],
 ]
 
 
@@ -137,3 +150,24 @@ def test_the_check_returns_the_setting_as_numbers():
     assert (game.balance, game.goal, game.max_loss, game.base_unit, game.stake_limit, game.currency) == \
         (300, 30, 200, 2.5, 5000, "EUR")
     assert [type(v) for v in (game.balance, game.base_unit)] == [int, float]
+
+
+# Amounts whose digits run past the decimal context's precision: the whole-cents check reads
+# them whole, so the ceiling refuses them rather than an arithmetic error.
+@pytest.mark.parametrize("value, words", [
+    ("1e30", "the balance 1e30 is above the largest amount the host takes"),
+    ("1E+400", "is above the largest amount the host takes"),
+    ("1e-30", "the balance 1E-30 is not a whole number of cents"),
+    ("100.0000000000000000000000000000001", "is not a whole number of cents"),
+])
+def test_amounts_beyond_the_decimal_precision_are_refused_by_the_check(value, words):
+    with pytest.raises(check.Refused) as refused:
+        check.game(Catalog.load(), balance=value, goal="10", max_loss="50", base_unit="1")
+    assert refused.value.field == "balance" and words in refused.value.message
+
+
+def test_a_huge_balance_on_the_command_line_is_one_line_and_status_2(tmp_path):
+    done = simhost("odds", "--base-unit", "1", "--balance", "1e30", "--goal", "10", "--max-loss", "50",
+                   cwd=tmp_path)
+    assert (done.returncode, done.stdout) == (2, "")
+    assert done.stderr.count("\n") == 1 and "the balance 1e30 is above the largest amount" in done.stderr

@@ -1,10 +1,12 @@
 """The host's services: records in SQLite, the e-mail outbox, the chart, the catalog, and
 the host modules as the plug-in reaches them."""
 import email
+import io
 import email.policy
 import importlib
 import json
 import sys
+from pathlib import Path
 
 import pytest
 
@@ -109,14 +111,51 @@ def test_live_graph_draws_a_png_and_shows_status_only_on_a_terminal(host, capsys
     from simhost.host import Live_Graph
 
     graph = Live_Graph.LiveGraph("Live Stats", "Drifting Lanterns", "assets/icon.ico", 100)
+    assert host.clock.waiting == graph.count_down  # the table's waits are counted down on its line
     graph.update_graph("Drifting Lanterns", [0, 1, 2], [100, 99, 105], 1)
     graph.keep_alive()
     assert graph.status() == "Live Stats | Drifting Lanterns | spin 2 | balance 105 | stake 1"
     assert capsys.readouterr().out == ""  # not a terminal: no status line
     graph.run()
+    assert host.clock.waiting is None
     assert graph.chart.parent == host.charts_dir
     assert graph.chart.read_bytes()[:8] == b"\x89PNG\r\n\x1a\n"
     assert host.graphs == [graph]
+
+
+def test_status_line_fits_the_terminal_and_counts_down_a_wait(monkeypatch):
+    from simhost.host.live_chart import LiveGraph, StatusTerminal
+
+    class Terminal(io.StringIO):
+        def isatty(self):
+            return True
+
+    screen = Terminal()
+    graph = LiveGraph("Live Stats", "Drifting Lanterns", None, 100, charts=Path("unused"),
+                      out=StatusTerminal(screen))
+    graph.update_graph("Drifting Lanterns", [0, 1, 2, 3], [100, 94, 76, 1_004], 144)
+    graph.chances = [0.62, 0.5, 0.4, 0.5]
+    full = graph.status()
+    assert full == ("Live Stats | Drifting Lanterns | spin 3 | balance 1004 | stake 144 "
+                    "| chance of the goal 50.00%")
+    assert graph.status(120) == full
+    # Wider than 80 columns: the strategy's name gives way, then the end of the line.
+    assert graph.status(80) == "Live Stats | spin 3 | balance 1004 | stake 144 | chance of the goal 50.00%"
+    assert len(graph.status(40)) == 39 and graph.status(40).endswith("…")
+
+    # A real-time clock tells the line each second of a wait, then that it is over.
+    from simhost.table import clock as clock_module
+    slept = []
+    monkeypatch.setattr(clock_module._time, "sleep", slept.append)
+    monkeypatch.setenv("COLUMNS", "120")
+    real = clock_module.Clock(1.0)
+    real.waiting = graph.count_down
+    real.sleep(2.5)
+    real.sleep(1)  # a pause of a second or less: no countdown
+    assert slept == [1.0, 1.0, 0.5, 1]
+    shown = [part for part in screen.getvalue().split(StatusTerminal.CLEAR) if part]
+    assert [s.rsplit(" | ", 1)[1] for s in shown] == ["waiting 3 s", "waiting 2 s", "waiting 1 s",
+                                                      "chance of the goal 50.00%"]
 
 
 def test_host_modules_need_a_running_host():

@@ -2,6 +2,7 @@
 plug-in's balances, the chance from it, the status line and the chart's second axis."""
 import io
 import math
+from decimal import Decimal
 
 import drifting_lanterns_odds as odds_engine
 import pytest
@@ -58,11 +59,13 @@ def test_chance_after_each_spin_is_the_engines_from_the_plugins_position(plugin,
     assert (step_downs > 0) == (mode == "Conservative")
 
 
-def test_chart_shows_the_chance_on_a_second_axis(plugin, tmp_path):
+def test_chart_shows_the_chance_on_axes_of_its_own_beneath_the_balance(plugin, tmp_path):
     graph = live_game(plugin, tmp_path, 1, "Conservative")[2]
     balance_axes, chance_axes = graph.figure().axes
     assert chance_axes.get_ylim() == (0, 100)
-    assert "chance of reaching the goal" in chance_axes.get_ylabel()
+    assert "chance of reaching the goal" in " ".join(chance_axes.get_ylabel().split())
+    # Beneath, not over the balance: the two lines cannot cross, nor the chance hide a note.
+    assert chance_axes.get_position().y1 < balance_axes.get_position().y0
     [line] = chance_axes.get_lines()
     assert list(line.get_ydata()) == [100 * c for c in graph.chances]
     assert graph.chart is not None and graph.chart.stat().st_size > 0
@@ -78,3 +81,16 @@ def test_without_the_chance_the_status_and_chart_stay_as_they_were(plugin, tmp_p
     [graph] = host.graphs
     assert graph.chances == [] and "chance" not in graph.status()
     assert len(graph.figure().axes) == 1
+
+
+@pytest.mark.parametrize("base_unit", ["0.1", "0.3", "0.5", "2.5"])
+def test_the_tracker_follows_losses_at_any_base_unit_in_whole_cents(plugin, base_unit):
+    # The live play stakes whole cents: at a base unit of 0.1, 6 units are 0.60, not the
+    # float 0.6000000000000001, and a balance that lost exactly that is a loss, not a win.
+    unit = Decimal(base_unit)
+    tracker = PositionTracker(plugin, float(base_unit), 100, "Normal")
+    balance = exact(100)
+    for step in (1, 2, 3):
+        balance -= unit * int(plugin.bet_amount_per_step(step))
+        tracker.spin(float(balance))
+    assert tracker.position() == (balance, 100, 4)

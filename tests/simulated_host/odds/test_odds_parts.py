@@ -7,7 +7,7 @@ from types import SimpleNamespace
 import pytest
 
 from simhost.odds import (DEFAULT_GOALS, DEFAULT_LOSSES, BadSetting, Ranking, Setting, axis, default_bounds, solve,
-                          solve_all, verdict, wilson)
+                          compute, solve_all, verdict, wilson)
 
 
 def ranking(chances, mode="Conservative"):
@@ -106,3 +106,14 @@ def test_a_refused_cell_refuses_the_grid_naming_the_first(refused):
     cells = [replace(s, goal=Decimal(f"{s.goal}.005")) if i in refused else s for i, s in enumerate(CELLS)]
     with pytest.raises(BadSetting, match=rf"goal {CELLS[refused[0]].goal}\.005"):
         solve_all(cells)
+
+
+def test_every_cell_of_a_grid_plays_under_the_tables_limit():
+    # A limit of 5 ends most games of these goals at the table: a cell that forgot it would
+    # show the chance of a game without a limit, far higher.
+    limited = Setting(1, 100, 0, 0, "Normal", 5)
+    grid = compute(limited, [10, 30], [20, 50])
+    for i, goal in enumerate(grid.goals):
+        for j, loss in enumerate(grid.losses):
+            assert grid.odds[i][j] == solve(replace(limited, goal=goal, max_loss=loss))
+    assert grid.odds[1][1].table_limit_chance > 0.5

@@ -23,3 +23,15 @@ from simhost.table import figures
 ])
 def test_one_form_per_figure(call, expected):
     assert call() == expected
+
+
+@pytest.mark.parametrize("call, expected", [
+    (lambda: figures.spins(1234.56), "1,234.6"),
+    (lambda: figures.spins(0), "0.0"),
+    (lambda: figures.chance_tick(0.125), "12.5%"),
+    (lambda: figures.chance_tick(0.4), "40%"),
+    (lambda: figures.chance_tick(0.12345), "12.3%"),
+    (lambda: figures.chance_tick(1), "100%"),
+])
+def test_spins_and_axis_chances_have_one_form(call, expected):
+    assert call() == expected

@@ -57,7 +57,12 @@ def test_a_posted_form_is_saved_as_one_json_object(server, body, content_type, s
     ("/submit", b"[1, 2]", "application/json", 400),
     ("/submit", b"{", "application/json", 400),
     ("/submit", b"\xff\xfe", "application/x-www-form-urlencoded", 400),
-    ("/submit", b"a=" + b"x" * (frontend.FORM_LIMIT + 1), "application/x-www-form-urlencoded", 413),
+    ("/submit", b"a=" + b"x" * (frontend.FORM_LIMIT - 1), "application/x-www-form-urlencoded", 413),
+    ("/submit", b"[" * 20000, "application/json", 400),
+    ("/submit", b'{"a": ' * 50 + b"1" + b"}" * 50, "application/json", 400),
+    ("/submit", b'{"a": "\\ud800"}', "application/json", 400),
+    ("/submit", b'{"\\udfff": "b"}', "application/json", 400),
+    ("/submit", b'{"a": ["\\ud800"]}', "application/json", 400),
 ])
 def test_other_posts_are_refused_and_save_nothing(server, path, body, content_type, status):
     url, form = server
@@ -65,12 +70,44 @@ def test_other_posts_are_refused_and_save_nothing(server, path, body, content_ty
     assert not form.exists()
 
 
+@pytest.mark.parametrize("size, status", [(frontend.FORM_LIMIT, 200), (frontend.FORM_LIMIT + 1, 413)])
+def test_the_form_body_limit_holds_at_its_exact_edge(server, size, status):
+    url, form = server
+    posted = b"a=" + b"x" * (size - 2)
+    assert len(posted) == size
+    assert post(url + "/submit", posted)[0] == status
+    assert form.exists() == (status == 200)
+
+
 def test_the_page_is_served_and_nothing_outside_it(server):
     url, _ = server
     with urllib.request.urlopen(url + "/index.html", timeout=10) as response:
         assert response.read() == b"<p>page</p>"
-    with pytest.raises(urllib.error.HTTPError):
-        urllib.request.urlopen(url + "/../appdata/Marrowfield_Roulette/form_data.txt", timeout=10)
+    for path in ("/../appdata/Marrowfield_Roulette/form_data.txt", "/index.html%00", "/odds/%00"):
+        with pytest.raises(urllib.error.HTTPError) as refused:
+            urllib.request.urlopen(url + path, timeout=10)
+        assert refused.value.code == 404
+
+
+@pytest.mark.parametrize("path, kind", [("/index.html", "text/html; charset=utf-8"),
+                                        ("/odds/", "text/html; charset=utf-8"),
+                                        ("/odds/odds.js", "text/javascript; charset=utf-8"),
+                                        ("/odds/odds.css", "text/css; charset=utf-8"),
+                                        ("/missing.html", None)])
+def test_every_answer_forbids_framing_and_type_guessing_and_names_no_python(server, path, kind):
+    url, _ = server
+    try:
+        response = urllib.request.urlopen(url + path, timeout=10)
+    except urllib.error.HTTPError as e:
+        response = e
+    headers = response.headers
+    assert headers["X-Frame-Options"] == "DENY"
+    assert "frame-ancestors 'none'" in headers["Content-Security-Policy"]
+    assert headers["X-Content-Type-Options"] == "nosniff"
+    assert headers["Server"] == "simhost"
+    if kind is not None:
+        assert headers["Content-Type"] == kind
+    response.close()
 
 
 def request(url, method, path, headers, body=b""):
@@ -105,8 +142,14 @@ def own_host(url):
     lambda own: [("Host", "evil.example")],  # a name rebound to 127.0.0.1
     lambda own: [("Host", "127.0.0.1:1")],
     lambda own: [],
+    # Names that begin with the server's own: only the whole name and port may pass.
+    lambda own: [("Host", own), ("Origin", f"http://{own}.evil.example")],
+    lambda own: [("Host", own), ("Origin", "http://" + own.replace("127.0.0.1", "localhost") + "9")],
+    lambda own: [("Host", own + "9")],
+    lambda own: [("Host", own + ".evil.example")],
 ], ids=["foreign origin", "null origin", "other scheme", "two origins", "foreign host",
-        "other port", "no host"])
+        "other port", "no host", "origin prefixed", "origin port prefixed", "host port prefixed",
+        "host prefixed"])
 def test_requests_from_other_sites_are_refused(server, method, path, headers):
     url, form = server
     assert request(url, method, path, headers(own_host(url)), FORM if method == "POST" else b"") == 403

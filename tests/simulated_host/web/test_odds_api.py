@@ -11,6 +11,7 @@ import drifting_lanterns_odds
 import pytest
 
 from simhost.odds import comparison
+from simhost.table import figures
 from simhost.web import api, frontend
 from simhost.web.cancel import Cancelled
 
@@ -18,9 +19,9 @@ from .test_frontend_server import request
 
 
 @contextlib.contextmanager
-def started(site, form_file):
+def started(site, form_file, **options):
     """The front end's server of `site`, on a free port, in a thread of its own."""
-    made = frontend.make_server(site, form_file, 0)
+    made = frontend.make_server(site, form_file, 0, **options)
     thread = threading.Thread(target=made.serve_forever, args=(0.05,), daemon=True)
     thread.start()
     try:
@@ -81,6 +82,13 @@ def test_a_games_figures_are_the_engines(served, fields, engine):
         assert sum(1 for low, high, _ in bars if low <= balance_at_end < high) == 1
     assert sum(p for _, _, p in bars) == pytest.approx(1)
     assert len(bars) <= api.BINS + 1
+    # Each figure's text is the command line's, written once, on the server.
+    currency = fields.get("currency", "USD")
+    assert answer["shown"]["chance"]["goal"] == figures.chance(odds.chance)
+    assert answer["shown"]["expected_result"] == figures.money(odds.expected_final_balance - balance, currency,
+                                                               signed=True)
+    assert answer["shown"]["expected_time"].startswith(figures.duration(25 * odds.expected_spins) + " (25 s a spin)")
+    assert f"goal {figures.money(engine[0][2], currency)}" in answer["shown"]["setting"]
 
 
 def test_the_grid_streams_every_cell_once_then_done(served):
@@ -89,8 +97,12 @@ def test_the_grid_streams_every_cell_once_then_done(served):
     head, cells, end = lines[0], lines[1:-1], lines[-1]
     assert head["goals"] == [5, 10, 15, 20, 25, 30, 35, 40, 45, 50]
     assert head["losses"] == [10, 20, 30, 40, 50, 60, 70, 80, 90, 100]
-    assert end == {"done": True}
+    assert end["done"] is True
     assert sorted(tuple(c["cell"]) for c in cells) == [(i, j) for i in range(10) for j in range(10)]
+    assert [c["shown"]["status"] for c in cells[::33]] == [f"Solving the grid: {k + 1} of 100 games…" for k in range(0, 100, 33)]
+    best = max(cells, key=lambda c: c["chance"])
+    assert f"goal {best['cell'][0] * 5 + 5} USD, loss limit {best['cell'][1] * 10 + 10} USD, " \
+           f"{figures.chance(best['chance'])}" in end["shown"]["best"]
     for cell in cells[::17]:
         i, j = cell["cell"]
         odds = drifting_lanterns_odds.game_odds(1, 100, head["goals"][i], head["losses"][j], mode="Conservative")
@@ -107,7 +119,7 @@ def test_grid_cells_the_engine_refuses_say_why_and_the_others_are_solved(served,
         return real(setting, progress)
     monkeypatch.setattr(api, "game_odds", capped)
     status, lines = ask(served, "/api/grid", {"base_unit": "1", "balance": "100", "mode": "Normal"})
-    assert status == 200 and lines[-1] == {"done": True}
+    assert status == 200 and lines[-1]["done"] is True
     goals = lines[0]["goals"]
     for cell in lines[1:-1]:
         assert ("above the cap" in cell.get("error", "")) == (goals[cell["cell"][0]] >= 30)
@@ -121,8 +133,16 @@ def test_grid_cells_the_engine_refuses_say_why_and_the_others_are_solved(served,
                                                  "table_max": 5000}),
 ])
 def test_the_comparisons_figures_are_the_engines(served, fields, terms):
-    status, answer = ask(served, "/api/comparison", fields)
+    status, lines = ask(served, "/api/comparison", fields)
     assert status == 200
+    answer = lines[-1]
+    # Before the answer, the progress: every system in turn, in systems and in its own work.
+    steps = [line["progress"] for line in lines[:-1] if "best" not in line["progress"]]
+    assert lines[-2]["progress"]["best"] and lines[-2]["progress"]["text"].startswith("Working out the best possible")
+    chosen = [c.label for c in comparison.ALL]
+    assert [s["name"] for s in steps if s["done"] == 0] == chosen
+    assert all(s["systems"] == len(chosen) and s["text"].startswith(f"Solving system {s['system']} of {len(chosen)}: ")
+               for s in steps)
     shown = {row["label"]: row for row in answer["rows"]}
     chances = [row["chance"]["goal"] for row in answer["rows"]]
     assert chances == sorted(chances, reverse=True)
@@ -138,13 +158,14 @@ def test_the_comparisons_figures_are_the_engines(served, fields, terms):
         assert (row["expected_staked"], row["largest_stake"], row["median_final_balance"]) == \
             (odds.expected_staked, odds.largest_stake, odds.median_final_balance)
         assert row["expected_seconds"] == pytest.approx(25 * odds.expected_spins)
+        assert row["shown"][:2] == [choice.label, figures.chance(odds.chance)]
     assert answer["setting"]["currency"] == fields.get("currency", "USD")
     assert answer["house_edge"].startswith("House edge holds")
 
 
 @pytest.mark.parametrize("route, changed, field, words", [
     ("/api/comparison", {"bet": "red"}, "bet", "the bet must be one of even, dozen, six-line, straight, not 'red'"),
-    ("/api/comparison", {"wheel": "triple"}, "wheel", "the wheel must be one of single, double"),
+    ("/api/comparison", {"wheel": "quad"}, "wheel", "the wheel must be one of single, double, triple"),
     ("/api/comparison", {"when_short": "wait"}, "when_short", "the when_short must be one of stop, cap, restart"),
     ("/api/comparison", {"systems": "flat,whittaker"}, "systems", "unknown system 'whittaker'"),
     ("/api/comparison", {"goal": "10.125"}, "goal", "the goal 10.125 is not a whole number of cents"),
@@ -173,16 +194,68 @@ def test_the_comparisons_figures_are_the_engines(served, fields, terms):
 ])
 def test_each_refusal_names_its_field(served, route, changed, field, words):
     status, answer = ask(served, route, {**GAME, **changed})
-    assert status == 400
+    assert status == 400, answer
     assert answer["field"] == field and words in answer["error"], answer
 
 
-@pytest.mark.parametrize("body", [b"[1, 2]", b"{", b"\xff"])
-def test_a_question_that_is_no_json_object_is_refused(served, body):
+@pytest.mark.parametrize("route", list(api.ROUTES))
+@pytest.mark.parametrize("body", [b"[1, 2]", b"{", b"\xff", b"[" * 20000, b'{"a": ' * 40 + b"1" + b"}" * 40,
+                                  b'{"base_unit": "\\ud800"}'],
+                         ids=["list", "cut", "not UTF-8", "deeply nested", "nested objects", "lone surrogate"])
+def test_a_question_that_is_no_sound_json_object_is_refused(served, route, body):
     connection = http.client.HTTPConnection("127.0.0.1", served.server_address[1], timeout=60)
-    connection.request("POST", "/api/game", body, {"Content-Type": "application/json"})
+    connection.request("POST", route, body, {"Content-Type": "application/json"})
     response = connection.getresponse()
     assert response.status == 400 and json.loads(response.read())["field"] is None
+
+
+@pytest.mark.parametrize("fields, terms", [
+    (GAME, {}),
+    ({**GAME, "wheel": "double"}, {"wheel": "double"}),
+])
+def test_the_comparison_is_headed_by_the_best_possible(served, fields, terms):
+    status, lines = ask(served, "/api/comparison", fields)
+    assert status == 200
+    best, shown = lines[-1]["best"], lines[-1]["rows"]
+    odds = drifting_lanterns_odds.best_odds(1, 100, 10, 50, **terms)
+    assert best["chance"] == {"goal": odds.chance, "loss_limit": odds.loss_limit_chance,
+                              "table_limit": odds.table_limit_chance}
+    assert best["expected_staked"] == odds.expected_staked and best["label"] == "Best possible (any bet)"
+    assert [(s["label"], s["share"]) for s in best["shares"]] == [(r["label"], r["chance"]["goal"] / odds.chance)
+                                                                   for r in shown]
+    policy = best["policy"]
+    assert policy["balances"][0] == 51 and policy["balances"][-1] == 109 and len(policy["stakes"]) == 59
+    assert policy["bets"] == list(odds.bets) and policy["stakes"] == list(odds.stakes)  # base unit 1
+    assert policy["stretches"] == [s.text(lambda x: figures.money(x, "USD")) for s in odds.policy]
+
+
+def test_a_best_possible_too_large_to_solve_says_why(served):
+    fields = {**GAME, "base_unit": "0.01", "balance": "20000", "goal": "20000", "max_loss": "20000"}
+    status, lines = ask(served, "/api/comparison", {**fields, "systems": "bold"})
+    assert status == 200
+    answer = lines[-1]
+    assert answer["best"]["label"] == "Best possible (any bet)" and "larger base unit" in answer["best"]["reason"]
+    assert "chance" not in answer["best"]
+@pytest.mark.parametrize("route", list(api.ROUTES))
+def test_an_amount_past_the_decimal_precision_is_refused_naming_its_field(served, route):
+    status, answer = ask(served, route, {**GAME, "balance": "1e30"})
+    assert status == 400
+    assert answer["field"] == "balance" and "above the largest amount the host takes" in answer["error"]
+
+
+TOO_LARGE = {**GAME, "base_unit": "0.01", "balance": "100000", "goal": "10000", "max_loss": "100000"}
+
+
+@pytest.mark.parametrize("changed, flagged", [
+    ("goal", "goal"), ("max_loss", "max_loss"), ("base_unit", "base_unit"),
+    (None, "base_unit"), ("mode", "base_unit"), ("page", "base_unit"),
+])
+def test_a_game_too_large_is_flagged_at_the_amount_changed_last_and_names_the_amounts(served, changed, flagged):
+    status, answer = ask(served, "/api/game", {**TOO_LARGE, "changed": changed} if changed else TOO_LARGE)
+    assert status == 400 and answer["field"] == flagged
+    for amount in ("base unit 0.01 USD", "balance 100,000 USD", "goal 10,000 USD", "loss limit 100,000 USD"):
+        assert amount in answer["error"]
+    assert "cannot be worked out" in answer["error"]
 
 
 @pytest.mark.parametrize("method, path", [("POST", "/api/game"), ("POST", "/api/grid"), ("POST", "/api/comparison"),
@@ -287,7 +360,7 @@ def test_a_newer_request_of_the_same_page_supersedes_the_older(served, held, rou
     assert held.stopped.wait(60)
     older.join(60)
     status, answer = answers[0]
-    if route != "/api/grid":
+    if route == "/api/game":
         assert status == 409 and "newer request" in answer["error"]
     else:  # the stream had begun: it ends with the reason instead of "done"
         assert status == 200 and "newer request" in answer[-1]["cancelled"]

@@ -1,0 +1,63 @@
+"""A player's own strategy file on the command line: odds --strategy and compare --strategy
+print the engine's figures of its step table, and the one input check refuses what does not
+apply before any work."""
+import re
+
+import pytest
+
+from .test_cli import ROOT, simhost
+
+engine = pytest.importorskip("drifting_lanterns_odds")
+
+EXAMPLES = ROOT / "examples"
+GAME = ["--base-unit", "1", "--balance", "100", "--goal", "20", "--max-loss", "60"]
+
+
+def cells_of(out, label):
+    line = next(line for line in out.splitlines() if line.strip().startswith(label))
+    return re.split(r"\s{2,}", line.strip()[len(label):].strip())
+
+
+@pytest.mark.parametrize("file, options, wheel, rule", [
+    ("en-prison-flat.toml", [], "single", "en-prison-held"),
+    ("en-prison-flat.toml", ["--rule", "la-partage", "--wheel", "double"], "double", "la-partage"),
+    ("double-streets-dozen.toml", ["--wheel", "triple"], "triple", "none"),
+])
+def test_odds_prints_the_step_tables_figures(tmp_path, file, options, wheel, rule):
+    done = simhost("odds", *GAME, "--strategy", str(EXAMPLES / file), *options, cwd=tmp_path)
+    assert (done.returncode, done.stderr) == (0, ""), done.stderr
+    o = engine.strategy_odds(EXAMPLES / file, 1, 100, 20, 60, wheel=wheel, rule=rule)
+    assert f"{wheel}-zero wheel, rule {rule}" in done.stdout
+    assert cells_of(done.stdout, "reaches the goal (a balance of 120 USD or more)") == [f"{o.chance * 100:.2f}%"]
+    assert cells_of(done.stdout, "expected result per game") == [f"{o.expected_final_balance - 100:+,.2f} USD"]
+    for kind, staked in o.staked_by_bet.items():
+        assert cells_of(done.stdout, f"expected staked on {kind} bets") == [f"{staked:,.2f} USD"]
+
+
+def test_compare_puts_the_files_row_beside_the_systems(tmp_path):
+    done = simhost("compare", *GAME, "--systems", "flat,martingale", "--strategy",
+                   str(EXAMPLES / "en-prison-flat.toml"), "--data", "data", cwd=tmp_path)
+    assert (done.returncode, done.stderr) == (0, ""), done.stderr
+    o = engine.strategy_odds(EXAMPLES / "en-prison-flat.toml", 1, 100, 20, 60)
+    cells = cells_of(done.stdout, "En prison flat bet")
+    assert cells[0] == f"{o.chance * 100:.2f}%" and cells[3] == f"{o.expected_final_balance - 100:+,.2f} USD"
+    assert "En prison flat bet under the rule en-prison-held" in done.stdout
+    # Its edge is en prison's, not the wheel's, and the proof says so.
+    assert re.search(r"House edge holds: .*-1/37 .*for En prison flat bet the sum over its kinds of bet",
+                     done.stdout)
+
+
+@pytest.mark.parametrize("command, options, message", [
+    ("odds", ["--rule", "la-partage"], "a house rule on even money applies to the bets of a strategy file"),
+    ("compare", ["--rule", "la-partage"], "a house rule on even money applies to the bets of a strategy file"),
+    ("odds", ["--wheel", "triple"], "--wheel applies to a strategy file"),
+    ("odds", ["--strategy", "absent.toml"], "absent.toml: cannot read the strategy file"),
+    ("compare", ["--strategy", str(EXAMPLES / "capped-martingale.toml"), "--rule", "en-prison"],
+     "the house rule must be one of none, la-partage"),
+    ("odds", ["--strategy", "bad.toml"], "bad.toml, step 1, bets[1].pockets: pockets 1, 2 do not form a street"),
+])
+def test_what_does_not_apply_is_refused_before_any_work(tmp_path, command, options, message):
+    (tmp_path / "bad.toml").write_text('[[steps]]\nbets = [{ bet = "street", pockets = [1, 2] }]\nup = 1\ndown = 1\n')
+    done = simhost(command, *GAME, *options, cwd=tmp_path)
+    assert done.returncode == 2 and message in done.stderr, done.stderr
+    assert done.stdout == ""
