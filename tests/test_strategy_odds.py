@@ -155,6 +155,11 @@ def test_a_game_that_ends_at_its_start():
      "applies to a step table's even-money bets"),
     (lambda: odds.strategy_odds("flat", 1, 100, 10, 50, when_short="wait"), ValueError,
      'when_short must be one of "stop", "cap", "restart"'),
+    # A falsy value that is not None is not read as the default.
+    (lambda: odds.strategy_odds("flat", 1, 100, 10, 50, when_short=""), ValueError,
+     'when_short must be one of "stop", "cap", "restart", not \'\''),
+    (lambda: odds.strategy_odds("flat", 1, 100, 10, 50, wheel=0), ValueError,
+     'wheel must be one of "single", "double", "triple", not 0'),
     (lambda: odds.strategy_odds("flat", 0.001, 100, 10, 50), ValueError, "base_unit has more than 2 decimals"),
     (lambda: odds.strategy_odds("bold", 1, 100.005, 10, 50), ValueError, "initial_balance has more than 2 decimals"),
     (lambda: odds.strategy_odds("flat", 1, 100, 10, 50, table_max=2.001), ValueError, "table_max has more than 2 decimals"),

@@ -347,19 +347,20 @@ def strategy_odds(name: str | StepTable | Mapping[str, object] | os.PathLike[str
     if table is not None:
         if start_list is not None:
             raise ValueError("start_list is for labouchere and reverse-labouchere only, not for a step table")
-        table = table.on(wheel or table.wheel)
+        table = table.on(table.wheel if wheel is None else wheel)
         raw = _engine.steps_odds(table.engine_rows(), base_unit, initial_balance, goal, max_loss,
-                                 wheel=table.wheel, rule=rule or table.rule, table_max=table_max,
-                                 when_short=when_short or table.when_short, max_states=max_states,
-                                 progress=progress)
+                                 wheel=table.wheel, rule=table.rule if rule is None else rule, table_max=table_max,
+                                 when_short=table.when_short if when_short is None else when_short,
+                                 max_states=max_states, progress=progress)
         return _record(GameOdds, raw)
     if rule not in (None, "none"):
         raise ValueError(f"rule={rule!r} applies to a step table's even-money bets, not to {name!r}: write the "
                          f"system as a step table to play it under that rule")
-    raw = _engine.strategy_odds(name, base_unit, initial_balance, goal, max_loss, bet=bet, wheel=wheel or "single",
-                                table_max=table_max, when_short=when_short or "stop", mode=mode,
-                                start_list=start_list,
-                                max_states=max_states, progress=progress)
+    # Only None takes the default: any other value, falsy or not, is the engine's to check.
+    raw = _engine.strategy_odds(name, base_unit, initial_balance, goal, max_loss, bet=bet,
+                                wheel="single" if wheel is None else wheel, table_max=table_max,
+                                when_short="stop" if when_short is None else when_short, mode=mode,
+                                start_list=start_list, max_states=max_states, progress=progress)
     return _record(GameOdds, raw)
 
 
