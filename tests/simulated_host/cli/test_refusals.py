@@ -52,7 +52,7 @@ CASES = [
     (["compare", "--csv", "no/such/folder/rows.csv"], "cannot write the CSV to no/such/folder/rows.csv"),
     (["ceiling", "--bets", "even,red"], "the bets must be among even, dozen, six-line, corner, street, split, "
                                         "straight, not 'red'"),
-    (["ceiling", "--wheel", "triple"], "the wheel must be one of single, double, not 'triple'"),
+    (["ceiling", "--wheel", "quad"], "the wheel must be one of single, double, triple, not 'quad'"),
     (["ceiling", "--base-unit", "0.01", "--balance", "20000", "--goal", "20000", "--max-loss", "20000"],
      "balances, more than the 1048576 it may: choose a larger base unit"),
     (["compare", "--risk", "20", "--goal", "30"], "--risk finds the largest goal within the risk itself: leave out --goal"),

@@ -325,11 +325,16 @@ def test_the_comparison_shows_one_progress_in_systems_and_in_each_systems_work(p
                               && document.getElementById("comparison-setting").textContent.includes("goal 25 USD")""",
                            timeout=WAIT_MS)
     # The page draws what arrives; lines arriving together show only the last of them.
-    seen = [text for text in page.evaluate("window.seen") if text.startswith("Solving system")]
+    # After the systems, the best possible's own work.
+    seen = [text for text in page.evaluate("window.seen")
+            if text.startswith(("Solving system", "Working out the best possible"))]
+    assert seen
+    best = [k for k, text in enumerate(seen) if text.startswith("Working out the best possible")]
+    assert all(re.fullmatch(r"Working out the best possible, (\d+)% of its work", seen[k]) for k in best)
     names = [choice.label for choice in comparison.ALL]
     pattern = re.compile(rf"Solving system (\d+) of {len(names)}: (.+), (\d+)% of its work")
-    shown = [pattern.fullmatch(text) for text in seen]
-    assert shown and all(shown), seen
+    shown = [pattern.fullmatch(text) for k, text in enumerate(seen) if k not in best]
+    assert all(shown) and (not best or not shown or best[0] == len(shown)), seen
     order = [(int(m[1]), int(m[3])) for m in shown]
     assert order == sorted(order) and all(names[int(m[1]) - 1] == m[2] for m in shown)
     assert page.is_hidden("#comparison-progress")
