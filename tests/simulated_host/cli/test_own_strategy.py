@@ -14,7 +14,8 @@ GAME = ["--base-unit", "1", "--balance", "100", "--goal", "20", "--max-loss", "6
 
 
 def cells_of(out, label):
-    line = next(line for line in out.splitlines() if line.strip().startswith(label))
+    # The row of a table: the label, then its cells two spaces or more apart.
+    line = next(line for line in out.splitlines() if re.match(rf"\s*{re.escape(label)}\s{{2,}}\S", line))
     return re.split(r"\s{2,}", line.strip()[len(label):].strip())
 
 
@@ -28,7 +29,7 @@ def test_odds_prints_the_step_tables_figures(tmp_path, file, options, wheel, rul
     assert (done.returncode, done.stderr) == (0, ""), done.stderr
     o = engine.strategy_odds(EXAMPLES / file, 1, 100, 20, 60, wheel=wheel, rule=rule)
     assert f"{wheel}-zero wheel, rule {rule}" in done.stdout
-    assert cells_of(done.stdout, "reaches the goal (a balance of 120 USD or more)") == [f"{o.chance * 100:.2f}%"]
+    assert cells_of(done.stdout, "reaches the goal (a balance of 120 USD)") == [f"{o.chance * 100:.2f}%"]
     assert cells_of(done.stdout, "expected result per game") == [f"{o.expected_final_balance - 100:+,.2f} USD"]
     for kind, staked in o.staked_by_bet.items():
         assert cells_of(done.stdout, f"expected staked on {kind} bets") == [f"{staked:,.2f} USD"]
@@ -40,11 +41,12 @@ def test_compare_puts_the_files_row_beside_the_systems(tmp_path):
     assert (done.returncode, done.stderr) == (0, ""), done.stderr
     o = engine.strategy_odds(EXAMPLES / "en-prison-flat.toml", 1, 100, 20, 60)
     cells = cells_of(done.stdout, "En prison flat bet")
-    assert cells[0] == f"{o.chance * 100:.2f}%" and cells[3] == f"{o.expected_final_balance - 100:+,.2f} USD"
-    assert "En prison flat bet under the rule en-prison-held" in done.stdout
+    assert cells[0] == f"{o.chance * 100:.2f}%" and cells[2] == f"{o.expected_final_balance - 100:+,.2f} USD"
+    text = " ".join(done.stdout.split())
+    assert "En prison flat bet under the rule en-prison-held on even money." in text
     # Its edge is en prison's, not the wheel's, and the proof says so.
-    assert re.search(r"House edge holds: .*-1/37 .*for En prison flat bet the sum over its kinds of bet",
-                     done.stdout)
+    assert re.search(r"House edge holds: .*-1/37 .*for En prison flat bet: each kind of bet's own edge under the "
+                     r"rule en-prison-held", text)
 
 
 @pytest.mark.parametrize("command, options, message", [

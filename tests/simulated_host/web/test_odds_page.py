@@ -319,21 +319,25 @@ def test_a_narrow_window_reads_top_to_bottom_with_the_figures_in_view(browser, s
 
 def test_the_comparison_shows_one_progress_in_systems_and_in_each_systems_work(page):
     page.wait_for_selector("#comparison[data-state=ready]", timeout=WAIT_MS)
-    page.evaluate("""() => { window.seen = [];
-        new MutationObserver(() => window.seen.push(document.getElementById("comparison-status").textContent))
-            .observe(document.getElementById("comparison-status"), {childList: true, characterData: true, subtree: true}); }""")
+    # Every progress line the page is given, as it draws it (a script's functions are the
+    # window's, looked up at each call).
+    page.evaluate("""() => { window.seen = []; const draw = window.showProgress;
+        window.showProgress = (progress) => { draw(progress);
+            window.seen.push(document.getElementById("comparison-status").textContent); }; }""")
     type_into(page, "goal", "25")
     page.wait_for_function("""() => document.getElementById("comparison").dataset.state === "ready"
                               && document.getElementById("comparison-setting").textContent.includes("goal 25 USD")""",
                            timeout=WAIT_MS)
-    # The page draws what arrives; lines arriving together show only the last of them.
-    seen = [text for text in page.evaluate("window.seen") if text.startswith("Solving system")]
+    seen = page.evaluate("window.seen")
     names = [choice.label for choice in comparison.ALL]
     pattern = re.compile(rf"Solving system (\d+) of {len(names)}: (.+), (\d+)% of its work")
-    shown = [pattern.fullmatch(text) for text in seen]
-    assert shown and all(shown), seen
+    last = max(k for k, text in enumerate(seen) if text.startswith("Solving system"))
+    shown = [pattern.fullmatch(text) for text in seen[:last + 1]]
+    assert all(shown) and seen[last + 1:], seen
+    assert all(re.fullmatch(r"Working out the best possible, (\d+)% of its work", t) for t in seen[last + 1:])
     order = [(int(m[1]), int(m[3])) for m in shown]
     assert order == sorted(order) and all(names[int(m[1]) - 1] == m[2] for m in shown)
+    assert sorted({m[2] for m in shown}) == sorted(names)  # each system in turn
     assert page.is_hidden("#comparison-progress")
 
 
