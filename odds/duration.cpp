@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <unordered_map>
 
 #include "odds/chain.hpp"
@@ -130,6 +131,37 @@ ForwardChain system_chain(const systems::Rule& rule, const LengthBudget& budget,
             const std::uint32_t id = finder.number(SystemKey{to, next.position}, added);
             if (added) states.emplace_back(to, next);
             finder.move(chain, id, won ? win : 1.0 - win);
+        }
+        chain.first.push_back(static_cast<std::uint32_t>(chain.to.size()));
+    }
+    return chain;
+}
+
+ForwardChain policy_chain(const Policy& policy, const LengthBudget& budget, const Tick& tick) {
+    ForwardChain chain;
+    // It ends before its first spin: at the goal, at the loss limit, or with no stake allowed.
+    if (policy.floor >= 0 || policy.target <= 0 || policy.stake.empty()) return chain;
+    const auto at = [&](std::int64_t balance) { return static_cast<std::size_t>(balance - policy.floor - 1); };
+    std::vector<std::uint32_t> number(policy.stake.size(), std::numeric_limits<std::uint32_t>::max());
+    std::vector<std::int64_t> order{0};  // the balances reached, in the order they are numbered
+    number[at(0)] = 0;
+    for (std::size_t v = 0; v < order.size(); ++v) {  // grows while it is walked
+        if ((v & (tick_every - 1)) == 0) tick(0, progress_total);
+        if (order.size() > budget.most_states)
+            throw TooLongToStep("this game's chain has more than " + std::to_string(budget.most_states) +
+                                " states, more than its length can be stepped over in memory");
+        const std::int64_t b = order[v];
+        const std::size_t i = at(b);
+        for (const bool won : {true, false}) {
+            const std::int64_t to = won ? b + policy.stake[i] * policy.pays[i] : b - policy.stake[i];
+            if (to >= policy.target || to <= policy.floor) continue;  // the goal, or nothing left to stake
+            std::uint32_t& id = number[at(to)];
+            if (id == std::numeric_limits<std::uint32_t>::max()) {
+                id = static_cast<std::uint32_t>(order.size());
+                order.push_back(to);
+            }
+            chain.to.push_back(id);
+            chain.chance.push_back(won ? policy.win[i] : 1.0 - policy.win[i]);
         }
         chain.first.push_back(static_cast<std::uint32_t>(chain.to.size()));
     }

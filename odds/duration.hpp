@@ -60,6 +60,16 @@ ForwardChain lanterns_chain(const Game& game, const LengthBudget& budget, const 
 // The chain of a classic system's game, refused past `budget.most_states`.
 ForwardChain system_chain(const systems::Rule& rule, const LengthBudget& budget, const Tick& tick);
 
+// The chain of a fixed way of betting over the balances (in units from the start): at each
+// balance from just above `floor` to just below `target` one bet of `pays` to 1 that wins
+// with `win`, for `stake` units; a loss to the floor or a win to the target ends the game.
+struct Policy {
+    std::int64_t floor = 0, target = 0;
+    std::vector<std::int64_t> stake, pays;  // per balance, from floor + 1
+    std::vector<double> win;
+};
+ForwardChain policy_chain(const Policy& policy, const LengthBudget& budget, const Tick& tick);
+
 // The spins a chain of `states` may be stepped: `asked` (0: as many as the budget allows),
 // refused when `asked` is more than that.
 std::uint64_t spins_allowed(std::uint64_t states, std::uint64_t asked);

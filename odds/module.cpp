@@ -604,6 +604,10 @@ struct BestRecord {
     ceiling::Certificate certificate;
     std::uint64_t actions = 0, balances = 0;
     std::uint32_t value_sweeps = 0, policy_rounds = 0;
+    // How long a game of the policy lasts, when its chain can be stepped (else why not).
+    bool has_length = false;
+    Length length;
+    std::string no_length;
 };
 
 ceiling::Problem problem_of(const Setting& s, nb::handle wheel, nb::handle bets) {
@@ -643,6 +647,21 @@ BestRecord best_odds(nb::handle base_unit, nb::handle initial_balance, nb::handl
     out.balances = best.stake.size();
     out.value_sweeps = best.value_sweeps;
     out.policy_rounds = best.policy_rounds;
+    Policy policy{problem.floor, problem.target, best.stake, {}, {}};
+    for (const std::uint8_t b : best.bet) {
+        policy.pays.push_back(ceiling::layout_bets[b].pays());
+        policy.win.push_back(static_cast<double>(ceiling::layout_bets[b].pockets) /
+                             static_cast<double>(problem.pockets));
+    }
+    try {
+        out.length = within_limits(progress, [&](const Tick& tick) {
+            const ForwardChain chain = policy_chain(policy, length_budget, tick);
+            return step_forward(chain, spins_allowed(chain.states(), 0), tick);
+        });
+        out.has_length = true;
+    } catch (const TooLongToStep& e) {
+        out.no_length = e.what();  // the ceiling stands without it
+    }
     return out;
 }
 
@@ -810,7 +829,10 @@ NB_MODULE(_engine, m) {
         .def_ro("actions", &BestRecord::actions)
         .def_ro("balances", &BestRecord::balances)
         .def_ro("value_sweeps", &BestRecord::value_sweeps)
-        .def_ro("policy_rounds", &BestRecord::policy_rounds);
+        .def_ro("policy_rounds", &BestRecord::policy_rounds)
+        .def_ro("has_length", &BestRecord::has_length)
+        .def_ro("length", &BestRecord::length)
+        .def_ro("no_length", &BestRecord::no_length);
     m.attr("certified_within") = odds::ceiling::certified_within;
     nb::list layout;
     for (const auto& bet : odds::ceiling::layout_bets) layout.append(nb::make_tuple(nb::str(bet.name.data(), bet.name.size()), bet.pockets));

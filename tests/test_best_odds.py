@@ -232,3 +232,18 @@ def test_progress_is_told_and_what_it_raises_stops_the_solve():
 
     with pytest.raises(Stop):
         odds.best_odds(1, 1000, 300, 700, progress=stop)
+
+
+@pytest.mark.parametrize("args, kwargs", [
+    ((1, 100, 30, 100), {}),
+    ((1, 100, 30, 100), {"table_max": 6, "wheel": "double"}),
+    ((1, 10, 11, 10), {"bets": "even", "table_max": 6}),
+    ((1, 300, 30, 200), {"table_max": 50}),
+])
+def test_the_policys_length_agrees_with_its_expected_spins(args, kwargs):
+    best = odds.best_odds(*args, **kwargs)
+    length = best.length
+    assert length is not None and length.complete
+    assert length.expected_spins == pytest.approx(best.expected_spins, rel=1e-9, abs=1e-12)
+    assert length.still_going(0) == 1.0 and length.median <= length.p90 <= length.p99
+

@@ -650,6 +650,8 @@ class BestOdds(GameOdds):
     certificate: what shows it optimal (see Certificate).
     actions: the (balance, bet, stake) triples weighed; value_sweeps, policy_rounds: the
     work the solve did.
+    length: how long a game of the policy lasts (see game_length), or None when its chain
+    cannot be stepped within the budget (no_length says why).
     """
 
     lowest_balance: float
@@ -661,6 +663,8 @@ class BestOdds(GameOdds):
     actions: int
     value_sweeps: int
     policy_rounds: int
+    length: GameLength | None = None
+    no_length: str = ""
 
     def balance_at(self, index: int) -> float:
         """The balance of the index-th entry of bets and stakes."""
@@ -752,7 +756,8 @@ def best_odds(base_unit: Amount, initial_balance: Amount, goal: Amount, max_loss
                     lowest_balance=raw.lowest, base_unit=raw.unit, bets=tuple(names), stakes=tuple(stakes),
                     policy=_stretches(raw.lowest, raw.unit, raw.target, names, stakes),
                     certificate=Certificate(c.largest_gain, c.residual, c.disagreement), actions=raw.actions,
-                    value_sweeps=raw.value_sweeps, policy_rounds=raw.policy_rounds)
+                    value_sweeps=raw.value_sweeps, policy_rounds=raw.policy_rounds,
+                    length=_length(raw.length) if raw.has_length else None, no_length=raw.no_length)
 # The player's words for the systems and the modes, beside the identifiers above.
 from .names import MODED_SYSTEM, MODES, SYSTEM_NAMES, display_name  # noqa: E402
 

@@ -10,6 +10,7 @@ from typing import Any, Sequence
 from ..table import figures
 from .comparison import Choice, Comparison, Progress, Row, Terms
 from .engine import BadSetting, solve_best
+from .night import length_text
 
 chance, duration, money = figures.chance, figures.duration, figures.money
 
@@ -137,3 +138,12 @@ def share_line(compared: Comparison) -> str | None:
         return f"Nothing reaches the goal here: the best possible chance is {chance(0)}."
     shares = ", ".join(f"{r.choice.label} {chance(share_of_best(r, top) or 0)}" for r in systems)
     return f"Chance of the goal as a share of the best possible ({chance(top.odds.chance)}): {shares}."
+
+
+def length_line(best: Any, seconds_per_spin: float) -> str:
+    """How long a game of the best policy lasts at the table's pace, in the words of every
+    strategy's length."""
+    if best.length is None:
+        return f"How long a game of it lasts: not worked out ({best.no_length})."
+    return (f"How long a game of it lasts, at {figures.duration(seconds_per_spin)} a spin: "
+            f"{length_text(best.length, seconds_per_spin)}.")

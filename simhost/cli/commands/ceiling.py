@@ -13,6 +13,7 @@ from ..printing import Console
 from ..progress import Bar, bar_delay
 from ..requests import Amounts, HostSetting, TableLimit
 from ..session import open_session
+from ..status import Status
 
 NAME = "ceiling"
 HELP = "the highest chance of the goal any way of betting gives, and its policy"
@@ -73,6 +74,7 @@ def run(request: Request, console: Console) -> int:
         pace = session.host.catalog.timing.seconds_per_spin
         for line in ceiling.figures_lines(terms, best, bets=asked.bets, seconds_per_spin=pace, currency=currency):
             console.line(line)
+        console.line(ceiling.length_line(best, pace))
         for line in ceiling.policy_lines(best, currency=currency):
             console.line(line)
         if best.stakes:
@@ -80,4 +82,4 @@ def run(request: Request, console: Console) -> int:
             path = ceiling.policy_chart(session.host.charts_dir / f"ceiling-{stamp}.png", terms, best,
                                         currency=currency)
             console.labelled("Chart", str(path))
-    return 0
+    return Status.DONE

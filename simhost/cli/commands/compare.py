@@ -163,6 +163,10 @@ def run(request: Request, console: Console) -> int:
             console.line(shares)
         for line in length_lines:
             console.line(line)
+        if compared.rows and compared.rows[0].choice == ceiling.BEST:
+            console.line(f"  {ceiling.BEST.label}: " + (length_text(compared.rows[0].odds.length, pace)
+                                                       if compared.rows[0].odds.length is not None
+                                                       else f"not worked out ({compared.rows[0].odds.no_length})"))
         if target is not None:
             with target.open("w", encoding="utf-8", newline="") as out:
                 comparison.write_csv(out, compared.rows, seconds_per_spin=pace)

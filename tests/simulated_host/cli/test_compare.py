@@ -5,7 +5,7 @@ import re
 import pytest
 
 import drifting_lanterns_odds as engine
-from simhost.odds import comparison
+from simhost.odds import comparison, length_text
 
 from .test_cli import simhost
 
@@ -136,3 +136,11 @@ def test_a_system_that_cannot_play_the_terms_is_named_with_its_reason(tmp_path):
     assert ("Drifting Lanterns (Normal mode): skipped (drifting-lanterns plays as the plug-in does"
             in unwrapped(done.stdout))
     assert "the expected result is -1/19 of the expected total staked" in unwrapped(done.stdout)
+
+
+def test_the_best_possibles_game_length_follows_the_systems(ran):
+    _, out = ran
+    best = engine.best_odds(2, 100, 20, 60, table_max=40)
+    text = unwrapped(out)
+    assert f"Best possible (any bet): {length_text(best.length, 30)}" in text
+    assert text.index("How long a game lasts") < text.index(f"Best possible (any bet): {length_text(best.length, 30)}")
