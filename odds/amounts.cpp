@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "odds/texts.hpp"
 #include "strategy/cents.hpp"
 #include "strategy/progression.hpp"
 
@@ -12,17 +13,11 @@ namespace nb = nanobind;
 
 namespace odds {
 
-namespace {
-
-std::string shown(nb::handle value) { return nb::cast<std::string>(nb::repr(value)); }
-
-}  // namespace
-
 Amount amount(nb::handle value, const char* name) {
     const std::string label(name);
     if (PyBool_Check(value.ptr()) || (!PyLong_Check(value.ptr()) && !PyFloat_Check(value.ptr())))
         throw nb::type_error((label + " must be an amount (an int or a float), not " +
-                              nb::cast<std::string>(nb::str(value.type().attr("__name__"))))
+                              type_name_of(value))
                                  .c_str());
     if (PyLong_Check(value.ptr())) {
         int overflow = 0;

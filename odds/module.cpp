@@ -13,8 +13,10 @@
 #include <chrono>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "odds/amounts.hpp"
 #include "odds/duration.hpp"
@@ -23,10 +25,12 @@
 #include "odds/positions.hpp"
 #include "odds/solve.hpp"
 #include "odds/refusals.hpp"
+#include "odds/systems/labouchere.hpp"
 #include "odds/systems/sample.hpp"
 #include "odds/systems/size.hpp"
 #include "odds/steps/step_chain.hpp"
 #include "odds/systems/system_chain.hpp"
+#include "odds/texts.hpp"
 #include "strategy/progression.hpp"
 
 namespace nb = nanobind;
@@ -39,6 +43,14 @@ namespace {
 // What a solve may hold: its largest level and what it keeps per level and per end.
 constexpr std::uint64_t memory_budget = std::uint64_t{1} << 30;
 constexpr std::uint64_t unlimited = std::numeric_limits<std::uint64_t>::max();
+// Labouchère's reachable lists grow about twentyfold for each 60 units of range, so most
+// games past a few hundred units have billions: the walk that finds this stops here (about
+// 0.6 s and 130 MiB measured), well inside the memory budget, rather than at what fits it.
+// With cap or restart their series feed one another in cycles factorised whole, whose time
+// grows far faster than their states (measured: 9,950 states 0.2 s, 75,731 states 14 s,
+// 169,452 states past 4 min): there the cap is lower, so that a game is refused, not hung.
+constexpr std::uint64_t list_states_in_budget = std::uint64_t{1} << 20;
+constexpr std::uint64_t cyclic_list_states = std::uint64_t{1} << 15;
 // A step table's chain keeps, per state of its box, its number, and per state reached its
 // moves and its share of the solve: about 512 bytes a state (measured: a sparse LU held
 // 1.24 GB for 2.4 million states of a four-step progression), so a box of this many fits.
@@ -218,10 +230,10 @@ public:
         if (PyBool_Check(step.ptr()) || !PyLong_Check(step.ptr())) throw nb::type_error("step must be an int");
         int overflow = 0;
         const long long s = PyLong_AsLongLongAndOverflow(step.ptr(), &overflow);
-        if (overflow < 0 || s < 1) throw nb::value_error("step must be 1 or more");
+        if (overflow < 0 || (overflow == 0 && s < 1)) throw nb::value_error("step must be 1 or more");
         const Game& game = positions_.game();
-        const std::int64_t at =
-            overflow > 0 ? game.first_unplayable_step() : std::min<std::int64_t>(s, game.first_unplayable_step());
+        // Past every step a game reaches, as the position's check then says.
+        const std::int64_t at = overflow > 0 ? game.first_unplayable_step() + 1 : s;
         const PositionFigures f = positions_.from(units(balance, "balance"), units(cycle_start, "cycle_start"), at);
         const double unit = static_cast<double>(game.unit_cents()) / 100.0;
         return PositionOdds{f.chance,
@@ -238,9 +250,9 @@ private:
         const Game& game = positions_.game();
         const std::int64_t from_start = amount(value, name).cents - game.initial_cents();
         if (from_start % game.unit_cents() != 0)
-            throw nb::value_error((std::string(name) + " must be the initial balance plus or minus whole base units, not " +
-                                   nb::cast<std::string>(nb::repr(value)))
-                                      .c_str());
+            throw nb::value_error(
+                (std::string(name) + " must be the initial balance plus or minus whole base units, not " + shown(value))
+                    .c_str());
         return from_start / game.unit_cents();
     }
 
@@ -263,19 +275,49 @@ std::unique_ptr<SolvedPositions> positions(nb::handle base_unit, nb::handle init
 template <class Parse>
 auto one_of(nb::handle value, const char* what, Parse parse, const std::string& names) {
     if (nb::isinstance<nb::str>(value)) {
-        if (auto found = parse(nb::cast<std::string>(value))) return *found;
+        if (auto found = parse(text_of(value))) return *found;
     }
-    throw nb::value_error((std::string(what) + " must be one of " + names + ", not " +
-                           nb::cast<std::string>(nb::repr(value)))
-                              .c_str());
+    throw nb::value_error((std::string(what) + " must be one of " + names + ", not " + shown(value)).c_str());
 }
 
 constexpr const char* lanterns_name = "drifting-lanterns";
 
-// A strategy's game from a call's arguments, checked: Drifting Lanterns' own, or a classic
-// system's rule with its money.
+// start_list: None (the default list) or a tuple or list of 1 to longest_start_list whole
+// numbers of base units, each 1 or more.
+std::vector<std::int64_t> start_list_of(nb::handle value) {
+    using systems::largest_list_number, systems::longest_start_list;
+    if (value.is_none()) return {systems::default_start_list.begin(), systems::default_start_list.end()};
+    if (!PyTuple_Check(value.ptr()) && !PyList_Check(value.ptr()))
+        throw nb::type_error(("start_list must be a tuple or a list of whole base units, not " + type_name_of(value)).c_str());
+    const auto numbers = nb::borrow<nb::sequence>(value);
+    const std::size_t count = nb::len(numbers);
+    if (count == 0 || count > longest_start_list)
+        throw nb::value_error(("start_list must hold 1 to " + std::to_string(longest_start_list) +
+                               " numbers, not " + std::to_string(count))
+                                  .c_str());
+    std::vector<std::int64_t> out;
+    out.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const nb::object n = numbers[i];
+        int overflow = 0;
+        const long long whole = PyBool_Check(n.ptr()) || !PyLong_Check(n.ptr())
+                                    ? 0
+                                    : PyLong_AsLongLongAndOverflow(n.ptr(), &overflow);
+        if (overflow != 0 || whole < 1 || whole > largest_list_number)
+            throw nb::value_error(("start_list must hold whole base units (ints) from 1 to " +
+                                   std::to_string(largest_list_number) + ", not " + shown(n))
+                                      .c_str());
+        out.push_back(whole);
+    }
+    return out;
+}
+
+// A strategy's game from a call's arguments, checked: Drifting Lanterns' own, a list
+// system's (with its starting list) or a classic system's rule, with its money.
 struct StrategyGame {
     bool lanterns = false;
+    std::optional<systems::ListSystem> list;
+    std::vector<std::int64_t> start_list;
     systems::System system = systems::System::flat;
     Setting setting;
     systems::Terms terms;
@@ -285,14 +327,22 @@ struct StrategyGame {
 
 StrategyGame strategy_game(nb::handle name, nb::handle base_unit, nb::handle initial_balance, nb::handle goal,
                            nb::handle max_loss, nb::handle bet, nb::handle wheel, nb::handle table_max,
-                           nb::handle when_short, nb::handle mode) {
+                           nb::handle when_short, nb::handle mode, nb::handle start_list) {
     StrategyGame g;
-    g.lanterns = nb::isinstance<nb::str>(name) && nb::cast<std::string>(name) == lanterns_name;
-    if (!g.lanterns)
-        g.system = one_of(name, "name", systems::system_named, systems::system_names() + ", \"" + lanterns_name + "\"");
+    if (nb::isinstance<nb::str>(name)) {
+        const std::string text = text_of(name);
+        g.lanterns = text == lanterns_name;
+        g.list = systems::list_system_named(text);
+    }
+    if (!g.lanterns && !g.list)
+        g.system = one_of(name, "name", systems::system_named,
+                          systems::system_names() + ", " + systems::list_system_names() + ", \"" + lanterns_name + "\"");
     const auto bet_kind = one_of(bet, "bet", systems::bet_named, systems::bet_names());
     const auto wheel_kind = one_of(wheel, "wheel", systems::wheel_named, systems::wheel_names());
     const auto short_kind = one_of(when_short, "when_short", systems::when_short_named, systems::when_short_names());
+    g.start_list = start_list_of(start_list);
+    if (!start_list.is_none() && !g.list)
+        throw nb::value_error(("start_list is for " + systems::list_system_names() + " only").c_str());
     if (g.lanterns && (wheel_kind != systems::Wheel::single || short_kind != systems::WhenShort::stop))
         throw NotOffered("drifting-lanterns plays as the plug-in does, on a single-zero wheel with "
                          "when_short=\"stop\": choose wheel=\"single\" and when_short=\"stop\" for it");
@@ -309,20 +359,45 @@ Size checked_system_size(const systems::Rule& rule) {
     return size;
 }
 
+// A list system's cap on its states: the one asked, or the default for its kind of chain.
+std::uint64_t list_cap(const StrategyGame& g, nb::handle max_states) {
+    if (!max_states.is_none()) return cap_of(max_states);
+    return g.terms.when_short == systems::WhenShort::stop ? list_states_in_budget : cyclic_list_states;
+}
+
+// A list system's size from its terms and cap, refused when endless or past the budget.
+Size checked_list_size(const StrategyGame& g, std::uint64_t cap) {
+    if (const std::string endless = systems::endless_list(*g.list, g.terms); !endless.empty()) throw Endless(endless);
+    const Size size = systems::list_size(*g.list, g.terms, g.start_list, cap);
+    if (size.bytes > memory_budget) throw TooMuchMemory(size.bytes, memory_budget, size.states);
+    return size;
+}
+
 Figures strategy_odds(nb::handle name, nb::handle base_unit, nb::handle initial_balance, nb::handle goal,
                       nb::handle max_loss, nb::handle bet, nb::handle wheel, nb::handle table_max,
-                      nb::handle when_short, nb::handle mode, nb::handle max_states, nb::handle progress) {
-    const StrategyGame g =
-        strategy_game(name, base_unit, initial_balance, goal, max_loss, bet, wheel, table_max, when_short, mode);
+                      nb::handle when_short, nb::handle mode, nb::handle start_list, nb::handle max_states,
+                      nb::handle progress) {
+    const StrategyGame g = strategy_game(name, base_unit, initial_balance, goal, max_loss, bet, wheel, table_max,
+                                         when_short, mode, start_list);
     // Drifting Lanterns places its own bets (six-lines and squares), whatever `bet` names.
     if (g.lanterns) return game_odds(base_unit, initial_balance, goal, max_loss, mode, table_max, max_states, progress);
-    const std::uint64_t cap = cap_of(max_states);
-    check_progress(progress);
-    const systems::Rule rule(g.system, g.terms);
-    const Size size = checked_system_size(rule);
-    Figures out = within_limits(progress, [&](const Tick& tick) {
-        return systems::solve_system(rule, g.money(), cap, size.states > cap, tick);
-    });
+    Figures out;
+    if (g.list) {
+        const std::uint64_t cap = list_cap(g, max_states);
+        check_progress(progress);
+        checked_list_size(g, cap);
+        out = within_limits(progress, [&](const Tick& tick) {
+            return systems::solve_list_system(*g.list, g.terms, g.start_list, g.money(), cap, tick);
+        });
+    } else {
+        const std::uint64_t cap = cap_of(max_states);
+        check_progress(progress);
+        const systems::Rule rule(g.system, g.terms);
+        const Size size = checked_system_size(rule);
+        out = within_limits(progress, [&](const Tick& tick) {
+            return systems::solve_system(rule, g.money(), cap, size.states > cap, tick);
+        });
+    }
     out.staked_by_bet = {{nb::cast<std::string>(bet), out.expected_staked}};
     return out;
 }
@@ -472,9 +547,15 @@ Length game_length(nb::handle base_unit, nb::handle initial_balance, nb::handle 
 Length strategy_length(nb::handle name, nb::handle base_unit, nb::handle initial_balance, nb::handle goal,
                        nb::handle max_loss, nb::handle bet, nb::handle wheel, nb::handle table_max,
                        nb::handle when_short, nb::handle mode, nb::handle max_spins, nb::handle progress) {
-    const StrategyGame g =
-        strategy_game(name, base_unit, initial_balance, goal, max_loss, bet, wheel, table_max, when_short, mode);
+    const StrategyGame g = strategy_game(name, base_unit, initial_balance, goal, max_loss, bet, wheel, table_max,
+                                         when_short, mode, nb::none());
     if (g.lanterns) return game_length(base_unit, initial_balance, goal, max_loss, mode, table_max, max_spins, progress);
+    // The length's explorer walks a rule's places (balance and two counts); a list system's
+    // state is its whole list, which no place holds.
+    if (g.list)
+        throw NotOffered(nb::cast<std::string>(name) +
+                         " has no length here: its state is its whole list, which the length's chain of "
+                         "(balance, place) does not hold; its odds (strategy_odds) are offered");
     const std::uint64_t asked = spins_of(max_spins);
     check_progress(progress);
     const systems::Rule rule(g.system, g.terms);
@@ -607,8 +688,8 @@ std::tuple<std::uint64_t, std::uint64_t, std::uint64_t> sample_system(
     nb::handle bet, nb::handle wheel, nb::handle table_max, nb::handle when_short, std::uint64_t games,
     std::uint64_t seed) {
     const StrategyGame g = strategy_game(name, base_unit, initial_balance, goal, max_loss, bet, wheel, table_max,
-                                         when_short, nb::str(strategy::modes::normal));
-    if (g.lanterns) throw NotOffered("the sampling loop plays the classic systems only");
+                                         when_short, nb::str(strategy::modes::normal), nb::none());
+    if (g.lanterns || g.list) throw NotOffered("the sampling loop plays the classic systems only");
     const systems::Rule rule(g.system, g.terms);
     const systems::Sampled s = within_limits(nb::none(), [&](const Tick& tick) {
         return systems::sample_games(rule, games, seed, tick);
@@ -618,10 +699,14 @@ std::tuple<std::uint64_t, std::uint64_t, std::uint64_t> sample_system(
 
 Size strategy_size(nb::handle name, nb::handle base_unit, nb::handle initial_balance, nb::handle goal,
                    nb::handle max_loss, nb::handle bet, nb::handle wheel, nb::handle table_max, nb::handle when_short,
-                   nb::handle mode) {
-    const StrategyGame g =
-        strategy_game(name, base_unit, initial_balance, goal, max_loss, bet, wheel, table_max, when_short, mode);
+                   nb::handle mode, nb::handle start_list) {
+    const StrategyGame g = strategy_game(name, base_unit, initial_balance, goal, max_loss, bet, wheel, table_max,
+                                         when_short, mode, start_list);
     if (g.lanterns) return game_size(base_unit, initial_balance, goal, max_loss, mode, table_max, false);
+    if (g.list) {
+        const std::uint64_t cap = list_cap(g, nb::none());
+        return within_limits(nb::none(), [&](const Tick&) { return checked_list_size(g, cap); });
+    }
     const systems::Rule rule(g.system, g.terms);
     return within_limits(nb::none(), [&](const Tick&) { return systems::system_size(rule); });
 }
@@ -689,10 +774,10 @@ NB_MODULE(_engine, m) {
           "progress"_a.none());
     m.def("strategy_odds", &odds::strategy_odds, "name"_a.none(), "base_unit"_a.none(), "initial_balance"_a.none(),
           "goal"_a.none(), "max_loss"_a.none(), nb::kw_only(), "bet"_a.none(), "wheel"_a.none(), "table_max"_a.none(),
-          "when_short"_a.none(), "mode"_a.none(), "max_states"_a.none(), "progress"_a.none());
+          "when_short"_a.none(), "mode"_a.none(), "start_list"_a.none(), "max_states"_a.none(), "progress"_a.none());
     m.def("strategy_size", &odds::strategy_size, "name"_a.none(), "base_unit"_a.none(), "initial_balance"_a.none(),
           "goal"_a.none(), "max_loss"_a.none(), nb::kw_only(), "bet"_a.none(), "wheel"_a.none(), "table_max"_a.none(),
-          "when_short"_a.none(), "mode"_a.none());
+          "when_short"_a.none(), "mode"_a.none(), "start_list"_a.none());
     m.def("_sample_system", &odds::sample_system, "name"_a.none(), "base_unit"_a.none(), "initial_balance"_a.none(),
           "goal"_a.none(), "max_loss"_a.none(), nb::kw_only(), "bet"_a.none(), "wheel"_a.none(),
           "table_max"_a.none(), "when_short"_a.none(), "games"_a, "seed"_a,

@@ -23,8 +23,11 @@ struct PositionFigures {
     double expected_staked_units = 0;
 };
 
-// A position that no game of these amounts can be in (its cycle start below the starting
-// balance or not below the goal, its balance above its cycle start, a step below 1).
+// A position that no game of these amounts can be in: its cycle start below the starting
+// balance, at or above the goal (the game ended there; only a cycle's end that reached it,
+// at its balance and step 1, is a position) or a level no game reaches, its
+// balance above its cycle start, a step below 1, or a (balance, step) no spin of its level
+// leads to.
 class NoSuchPosition : public std::invalid_argument {
 public:
     using std::invalid_argument::invalid_argument;
@@ -35,20 +38,27 @@ public:
     // Solves every level's root (the game's size is the caller's to check first).
     Positions(Game game, const Tick& tick);
 
-    // Bytes kept per level beyond what a solve from the start keeps: the root's figures.
-    static constexpr std::uint64_t bytes_per_level = sizeof(PositionFigures);
+    // Bytes kept per level beyond what a solve from the start keeps: the root's figures,
+    // while solving the walk that tells which higher roots it leads to, and whether reached.
+    static constexpr std::uint64_t bytes_per_level = sizeof(PositionFigures) + sizeof(std::uint32_t) + 1;
 
-    // The figures from (balance, cycle start, step), the balances in units from the start.
-    // Walks one level: not for concurrent calls on one object.
+    // The figures from (balance, cycle start, step), the balances in units from the start;
+    // NoSuchPosition when no game reaches it. Walks one level twice (from its root to find
+    // the position, from the position to solve it): not for concurrent calls on one object.
     PositionFigures from(std::int64_t balance, std::int64_t cycle_start, std::int64_t step);
 
     const Game& game() const noexcept { return game_; }
 
 private:
     PositionFigures value_of(std::int64_t level, const Outcome& o) const;
+    // Whether a spin of the reached level `cycle_start` leads to (balance, step), or it is
+    // that level's root.
+    bool met(std::int64_t balance, std::int64_t cycle_start, std::int64_t step);
 
     Game game_;
     std::vector<PositionFigures> roots_;  // per cycle start from 0 up to the goal
+    std::vector<bool> reached_;           // per cycle start: some game starts a cycle there
+    std::vector<bool> goal_reached_;      // per balance from the goal up: a cycle ends there
     LevelWalk walk_;
 };
 

@@ -22,8 +22,9 @@ class Game:
     """One game's terms; a state is (balance in cents, the progression's memory)."""
 
     def __init__(self, name, base_unit, balance, goal, max_loss, bet="even", wheel="single",
-                 table_max=None, when_short="stop"):
+                 table_max=None, when_short="stop", start_list=(1, 2, 3, 4)):
         self.name = name
+        self.start_list = tuple(start_list)
         self.unit = round(base_unit * 100)
         self.start = round(balance * 100)
         self.target = self.start + round(goal * 100)
@@ -35,7 +36,8 @@ class Game:
 
     def first(self):
         return {"flat": None, "martingale": 1, "grand-martingale": 1, "dalembert": 1, "fibonacci": 0,
-                "oscars-grind": (1, 0), "paroli": 0, "1-3-2-6": 0, "bold": None}[self.name]
+                "oscars-grind": (1, 0), "paroli": 0, "1-3-2-6": 0, "bold": None,
+                "labouchere": self.start_list, "reverse-labouchere": self.start_list}[self.name]
 
     def units(self, memory, balance):
         """The stake the system asks for, in base units."""
@@ -52,6 +54,8 @@ class Game:
             return 2 ** memory
         if n == "1-3-2-6":
             return (1, 3, 2, 6)[memory]
+        if n in ("labouchere", "reverse-labouchere"):
+            return memory[0] + memory[-1] if len(memory) > 1 else memory[0]
         # bold: the fewest units that reach the target with one win, at most what is above the floor
         needed = -(-(self.target - balance) // (self.unit * self.pays))
         return min(needed, (balance - self.floor) // self.unit)
@@ -80,6 +84,12 @@ class Game:
             return (min(k + 1, -(-still // self.pays)), profit)
         if n == "paroli":
             return memory + 1 if won and memory < 2 else 0
+        if n in ("labouchere", "reverse-labouchere"):
+            # The list's two ends are crossed off on a win (labouchere) or a loss (reverse), the
+            # stake asked appended otherwise; an empty list starts the next series afresh.
+            if won == (n == "labouchere"):
+                return memory[1:-1] or self.start_list
+            return memory + (k,)
         return (memory + 1) % 4 if won else 0  # 1-3-2-6
 
     def blocked(self, balance, k):

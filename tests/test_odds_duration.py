@@ -11,7 +11,8 @@ import pytest
 import drifting_lanterns_odds as odds
 from drifting_lanterns_odds import _engine
 
-CLASSIC = [n for n in odds.SYSTEMS if n != "drifting-lanterns"]
+LISTS = ("labouchere", "reverse-labouchere")  # a whole list for a state: no length offered
+CLASSIC = [n for n in odds.SYSTEMS if n not in ("drifting-lanterns", *LISTS)]
 PAYS = {"even": 1, "dozen": 2, "six-line": 5, "straight": 35}
 ENDLESS_WITH_CAP = {"dalembert": 2, "fibonacci": 3}  # under a table limit, from these pays on: refused
 
@@ -157,6 +158,9 @@ def test_a_bound_on_the_spins_stops_early_and_says_what_is_left():
      ValueError, "no end to its progression"),
     (lambda: odds.strategy_length("drifting-lanterns", 1, 100, 20, 40, wheel="double"), ValueError,
      "plays as the plug-in does"),
+    (lambda: odds.strategy_length("labouchere", 1, 100, 20, 40), odds.NotOffered, "its state is its whole list"),
+    (lambda: odds.strategy_length("reverse-labouchere", 1, 100, 20, 40, when_short="restart"), odds.NotOffered,
+     "its state is its whole list"),
 ])
 def test_refusals_say_what_to_change(call, error, words):
     with pytest.raises(error, match=words):

@@ -87,8 +87,54 @@ def test_a_position_where_the_game_has_ended_gives_that_end():
     ((95, 99.5, 2), "cycle_start must be the initial balance plus or minus whole base units"),
     ((80, 90, 3), "below the starting balance"),
     ((80, 90.001, 3), "more than 2 decimals"),
+    # The goal ends the game: past it only the position a cycle's end reached is one.
+    ((110, 120, 1), "the cycle's start reaches the goal"),
+    ((119, 120, 2), "the cycle's start reaches the goal"),
+    ((120, 120, 2), "the cycle's start reaches the goal"),
+    ((500, 500, 1), "the cycle's start reaches the goal"),
+    # Step 1 is a cycle's first spin, at its start; step 2 follows one loss of step 1's stake.
+    ((95, 100, 1), "no spin of a cycle started there leads to that balance at that step"),
+    ((99, 100, 1), "no spin of a cycle started there leads to that balance at that step"),
+    ((90, 100, 2), "no spin of a cycle started there leads to that balance at that step"),
+    ((100, 100, 10 ** 30), "no spin of a cycle started there"),
+    ((40, 100, 5), "no spin of a cycle started there"),
 ])
 def test_a_position_the_game_cannot_be_in_is_refused(position, words):
     solved = odds.game_positions(1, 100, 20, 60)
     with pytest.raises((ValueError, TypeError), match=words):
         solved.odds_from(*position)
+
+
+@pytest.mark.parametrize("args, options", [
+    ((1, 100, 10, 50), {}),
+    ((1, 100, 20, 60), {"mode": "Conservative"}),
+    ((0.5, 30, 6, 20), {"mode": "Conservative", "table_max": 8}),
+])
+def test_exactly_the_positions_a_game_reaches_are_answered(args, options):
+    # Every (balance, cycle start, step) in a box around the game: answered when a game
+    # reaches it (a state of its chain, or an end), refused with ValueError otherwise.
+    chain = odds_chain.Chain(*args, **options)
+    states, _, _ = chain.explore()
+    reached = set(states)
+    for state in states:
+        reached.update(to for _, to in chain.moves(state) if chain.end(to) is not None)
+    solved = odds.game_positions(*args, **options)
+    unit = args[0]
+    low, high = min(b for b, _, _ in reached), max(b for b, _, _ in reached)
+    balances = [round(low + i * unit, 2) for i in range(-2, round((high - low) / unit) + 3)]
+    top_step = max(step for _, _, step in reached)
+    answered = refused = 0
+    for cycle_start in balances:
+        for balance in balances:
+            if balance > cycle_start + unit:
+                continue
+            for step in range(1, top_step + 2):
+                position = (balance, cycle_start, step)
+                if position in reached:
+                    solved.odds_from(*position)
+                    answered += 1
+                else:
+                    with pytest.raises(ValueError):
+                        solved.odds_from(*position)
+                    refused += 1
+    assert answered == len(reached) and refused > answered

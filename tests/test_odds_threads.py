@@ -49,4 +49,4 @@ def test_games_solved_in_two_threads_equal_those_solved_one_by_one():
         together = list(pool.map(lambda game: odds.game_odds(*game[0], **game[1]), GAMES))
         from_start = pool.submit(lambda: odds.game_positions(1, 100, 20, 60, mode="Conservative")).result()
     assert together == alone
-    assert from_start.odds_from(95, 100, 3) == positions.odds_from(95, 100, 3)
+    assert from_start.odds_from(93, 100, 3) == positions.odds_from(93, 100, 3)

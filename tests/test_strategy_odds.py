@@ -10,8 +10,10 @@ import pytest
 
 import drifting_lanterns_odds as odds
 from reference import odds_chain, systems as reference
+from systems_sampling import assert_agrees_with_sampled_games
 
 CLASSIC = [n for n in odds.SYSTEMS if n != "drifting-lanterns"]
+LISTS = ("labouchere", "reverse-labouchere")
 
 
 def solved(name, *args, **options):
@@ -67,7 +69,7 @@ TERMS = [
 def test_every_figure_equals_the_exact_rendering(name, when_short, options, args):
     exact = reference.exact_figures(reference.Game(name, *args, when_short=when_short, **options))
     got = odds.strategy_odds(name, *args, when_short=when_short, **options)
-    if not (when_short == "cap" and name in ("martingale", "grand-martingale")):
+    if not (when_short == "cap" and name in ("martingale", "grand-martingale", *LISTS)):
         assert got.states == exact["states"]  # there the engine stops counting a doubling past every limit
     for figure in ("chance", "loss_limit_chance", "table_limit_chance", "expected_spins",
                    "expected_final_balance", "expected_staked", "largest_stake", "median_final_balance"):
@@ -88,17 +90,7 @@ def test_sampled_games_agree_within_four_standard_errors(name, bet, wheel, table
     if got is None:
         pytest.skip("an endless chain: see the refusals")
     game = reference.Game(name, *args, bet=bet, wheel=wheel, table_max=table_max, when_short=when_short)
-    rng = random.Random(17)
-    games = 3000
-    played = [reference.play(game, rng) for _ in range(games)]
-    for how, exact in (("goal", got.chance), ("loss", got.loss_limit_chance), ("table", got.table_limit_chance)):
-        share = sum(1 for h, _, _ in played if h == how) / games
-        assert abs(share - exact) <= 4 * math.sqrt(max(exact * (1 - exact), 1e-9) / games) + 1e-12, how
-    for sample, exact in (([b / 100 for _, b, _ in played], got.expected_final_balance),
-                          ([s / 100 for _, _, s in played], got.expected_staked)):
-        mean = math.fsum(sample) / games
-        spread = math.sqrt(math.fsum((x - mean) ** 2 for x in sample) / (games - 1))
-        assert abs(mean - exact) <= 4 * spread / math.sqrt(games) + 1e-9
+    assert_agrees_with_sampled_games(got, game, seed=17)
 
 
 # Drifting Lanterns plays a single-zero wheel only (its refusal of the other is tested below).
@@ -111,7 +103,13 @@ def test_the_house_keeps_its_edge_of_everything_staked(name, bet, wheel):
     for when_short, table_max in (("stop", None), ("cap", 7), ("restart", 5)):
         if name == "drifting-lanterns" and when_short != "stop":
             continue
-        got = solved(name, 1, 60, 25, 45, bet=bet, wheel=wheel, table_max=table_max, when_short=when_short)
+        try:
+            got = solved(name, 1, 60, 25, 45, bet=bet, wheel=wheel, table_max=table_max, when_short=when_short,
+                         max_states=200_000 if name in LISTS else None)
+        except odds.TooLarge as e:
+            # Lists capped at a table's limit on an even-money bet: finite, but millions of lists.
+            assert name in LISTS and "(the cap)" in str(e), e
+            continue
         if got is None:
             continue
         staked.append(got.expected_staked)
@@ -144,9 +142,10 @@ def test_a_game_that_ends_at_its_start():
 
 
 @pytest.mark.parametrize("call, error, words", [
-    (lambda: odds.strategy_odds("labouchere", 1, 100, 10, 50), ValueError,
+    (lambda: odds.strategy_odds("labouchère", 1, 100, 10, 50), ValueError,
      'name must be one of "flat", "martingale", "grand-martingale", "dalembert", "fibonacci", '
-     '"oscars-grind", "paroli", "1-3-2-6", "bold", "drifting-lanterns", not \'labouchere\''),
+     '"oscars-grind", "paroli", "1-3-2-6", "bold", "labouchere", "reverse-labouchere", "drifting-lanterns", '
+     'not \'labouchère\''),
     (lambda: odds.strategy_odds(None, 1, 100, 10, 50), ValueError, "name must be one of"),
     (lambda: odds.strategy_odds("flat", 1, 100, 10, 50, bet="red"), ValueError,
      'bet must be one of "even", "dozen", "six-line", "straight"'),
@@ -156,6 +155,11 @@ def test_a_game_that_ends_at_its_start():
      "applies to a step table's even-money bets"),
     (lambda: odds.strategy_odds("flat", 1, 100, 10, 50, when_short="wait"), ValueError,
      'when_short must be one of "stop", "cap", "restart"'),
+    # A falsy value that is not None is not read as the default.
+    (lambda: odds.strategy_odds("flat", 1, 100, 10, 50, when_short=""), ValueError,
+     'when_short must be one of "stop", "cap", "restart", not \'\''),
+    (lambda: odds.strategy_odds("flat", 1, 100, 10, 50, wheel=0), ValueError,
+     'wheel must be one of "single", "double", "triple", not 0'),
     (lambda: odds.strategy_odds("flat", 0.001, 100, 10, 50), ValueError, "base_unit has more than 2 decimals"),
     (lambda: odds.strategy_odds("bold", 1, 100.005, 10, 50), ValueError, "initial_balance has more than 2 decimals"),
     (lambda: odds.strategy_odds("flat", 1, 100, 10, 50, table_max=2.001), ValueError, "table_max has more than 2 decimals"),

@@ -167,10 +167,12 @@ class GamePositions:
         """The figures from the position before a spin with this balance, the current
         cycle's starting balance (the balance at its first spin; equal to the balance at
         step 1 of a new cycle) and step (1 or more). Both amounts are the game's initial
-        balance plus or minus whole base units; a cycle start below the initial balance,
-        at or above the goal, or below the balance raises ValueError. A position at which
-        the game has ended (goal reached, next stake past a limit) gives that end for
-        certain. Solves one level of the chain (a few milliseconds at most): cheap enough
+        balance plus or minus whole base units. Only the positions a game of these amounts
+        reaches are answered: any other raises ValueError naming why (a cycle start below the
+        initial balance or below the balance, a cycle no game starts there, a balance or step
+        no spin of that cycle leads to, a cycle start at or above the goal but where a
+        cycle's end reached it, at step 1). A position at which the game has ended (goal
+        reached, next stake past a limit) gives that end for certain. Solves one level of the chain (a few milliseconds at most): cheap enough
         for every spin of a game."""
         return _record(PositionOdds, self._solved.odds_from(balance, cycle_start, step))
 
@@ -257,7 +259,7 @@ def odds_from(base_unit: Amount, initial_balance: Amount, goal: Amount, max_loss
 
 # The classic betting systems beside Drifting Lanterns, on the same terms.
 SYSTEMS = ("flat", "martingale", "grand-martingale", "dalembert", "fibonacci", "oscars-grind", "paroli",
-           "1-3-2-6", "bold", "drifting-lanterns")
+           "1-3-2-6", "bold", "labouchere", "reverse-labouchere", "drifting-lanterns")
 BETS = ("even", "dozen", "six-line", "straight")
 WHEELS = ("single", "double", "triple")
 WHEN_SHORT = ("stop", "cap", "restart")
@@ -266,7 +268,7 @@ WHEN_SHORT = ("stop", "cap", "restart")
 def strategy_odds(name: str | StepTable | Mapping[str, object] | os.PathLike[str], base_unit: Amount,
                   initial_balance: Amount, goal: Amount, max_loss: Amount, *, bet: str = "even",
                   wheel: str | None = None, table_max: Amount | None = None, when_short: str | None = None,
-                  mode: str = "Normal",
+                  mode: str = "Normal", start_list: Sequence[int] | None = None,
                   rule: str | None = None, max_states: int | None = None,
                   progress: Progress | None = None) -> GameOdds:
     """The exact figures of one game of a betting system or of a player's own step table,
@@ -289,7 +291,11 @@ def strategy_odds(name: str | StepTable | Mapping[str, object] | os.PathLike[str
       k = min(k + 1, the fewest units whose win completes the unit); paroli: 2k after a
       win, 1 after the third win in a row or a loss; 1-3-2-6: 1, 3, 2, 6 on consecutive
       wins, 1 after a loss or the fourth win; bold: the fewest units whose win reaches the
-      goal, never more than the loss limit allows; drifting-lanterns: the plug-in's own
+      goal, never more than the loss limit allows; labouchere: a list of units (start_list,
+      1, 2, 3, 4 by default) whose first and last numbers make k (the only one when one is
+      left), both crossed off after a win (the only one when one), k appended after a loss;
+      reverse-labouchere: k appended after a win, crossed off after a loss; an emptied list
+      starts the next series with start_list again; drifting-lanterns: the plug-in's own
       progression and bets in `mode` ("Normal" or "Conservative"), on a single-zero wheel
       with when_short="stop" only (anything else raises ValueError), `bet` not used.
     A step table plays its steps' bets, every pocket's payout summed over them; `bet` and
@@ -306,15 +312,19 @@ def strategy_odds(name: str | StepTable | Mapping[str, object] | os.PathLike[str
     when_short: what a stake that cannot be placed does: "stop" (the game ends there),
     "cap" (the most allowed in whole units is staked, the game ending when that is 0; the
     progression moves on as if its own stake had been placed, the balance and a series'
-    profit by the stake placed; a step table's bets are each cut to the table limit, then
-    all in proportion to what the loss limit allows, rounded down, and the step's next one
-    follows what the cut bets did) or "restart" (the progression goes back to its first
-    stake, a step table to step 1; the game ends when even that cannot be placed). When
-    the loss limit and the table both block a stake, the game ends at the loss limit.
+    profit by the stake placed, a list as if its stake had been placed; a step table's
+    bets are each cut to the table limit, then all in proportion to what the loss limit
+    allows, rounded down, and the step's next one follows what the cut bets did) or
+    "restart" (the progression goes back to its first stake, a list to start_list, a step
+    table to step 1; the game ends when even that cannot be placed). When the loss limit
+    and the table both block a stake, the game ends at the loss limit.
     None: a step table's own, else "stop".
     base_unit, initial_balance, goal, max_loss, table_max, progress: as for game_odds, with
     the same refusals; a bad name, bet, wheel or when_short raises ValueError listing the
     valid ones, a bad step table StrategyError (a ValueError) naming the step and field.
+    start_list: None, or for labouchere and reverse-labouchere only, a tuple or list of 1
+    to 64 whole units (ints from 1 to 2**30) to start each series with; anything else
+    raises ValueError (a non-sequence TypeError).
     max_states: as for game_odds. Before any work the game's size is bounded
     from its terms (strategy_size): a game past MEMORY_BUDGET is refused at once with
     TooLarge, one past max_states once its states are counted. With when_short="cap" a
@@ -322,23 +332,35 @@ def strategy_odds(name: str | StepTable | Mapping[str, object] | os.PathLike[str
     place climbs without end has an infinite chain: refused with Endless, every finite
     one is solved. Oscar's Grind is solved series by series (each series' states held
     once, then the chain of the series' starts), the others over their whole chain.
+    Labouchère's and its reverse's states are every (balance, list) a game can reach,
+    which grow about twentyfold for each 60 base units of loss limit plus goal and have
+    no useful bound from the terms: their bound is the cap, None meaning 2**20 states with
+    when_short="stop", 2**15 with "cap" or "restart" (whose series feed one another in
+    cycles solved whole, at a cost that grows far faster than the states); a game past it
+    is refused with TooLarge naming it. Labouchère with when_short="cap" on a bet paying
+    2 to 1 or more under a table limit well below the loss limit plus the goal has no end
+    to its lists and is refused at once with Endless.
     A step table's chain is bounded at once by its box (balances x steps x held stakes).
     All refusals of a game are NotPlayable (a ValueError).
     """
     table = _step_table(name)
     if table is not None:
-        table = table.on(wheel or table.wheel)
+        if start_list is not None:
+            raise ValueError("start_list is for labouchere and reverse-labouchere only, not for a step table")
+        table = table.on(table.wheel if wheel is None else wheel)
         raw = _engine.steps_odds(table.engine_rows(), base_unit, initial_balance, goal, max_loss,
-                                 wheel=table.wheel, rule=rule or table.rule, table_max=table_max,
-                                 when_short=when_short or table.when_short, max_states=max_states,
-                                 progress=progress)
+                                 wheel=table.wheel, rule=table.rule if rule is None else rule, table_max=table_max,
+                                 when_short=table.when_short if when_short is None else when_short,
+                                 max_states=max_states, progress=progress)
         return _record(GameOdds, raw)
     if rule not in (None, "none"):
         raise ValueError(f"rule={rule!r} applies to a step table's even-money bets, not to {name!r}: write the "
                          f"system as a step table to play it under that rule")
-    raw = _engine.strategy_odds(name, base_unit, initial_balance, goal, max_loss, bet=bet, wheel=wheel or "single",
-                                table_max=table_max, when_short=when_short or "stop", mode=mode,
-                                max_states=max_states, progress=progress)
+    # Only None takes the default: any other value, falsy or not, is the engine's to check.
+    raw = _engine.strategy_odds(name, base_unit, initial_balance, goal, max_loss, bet=bet,
+                                wheel="single" if wheel is None else wheel, table_max=table_max,
+                                when_short="stop" if when_short is None else when_short, mode=mode,
+                                start_list=start_list, max_states=max_states, progress=progress)
     return _record(GameOdds, raw)
 
 
@@ -437,7 +459,9 @@ def strategy_length(name: str, base_unit: Amount, initial_balance: Amount, goal:
                     when_short: str = "stop", mode: str = "Normal", max_spins: int | None = None,
                     progress: Progress | None = None) -> GameLength:
     """How long a game of a betting system lasts (see game_length), with the terms and
-    refusals of strategy_odds; "drifting-lanterns" is game_length's."""
+    refusals of strategy_odds; "drifting-lanterns" is game_length's. Labouchère and its
+    reverse are refused with NotOffered: their state is a whole list, which this walk of
+    (balance, place in the progression) does not hold."""
     return _length(_engine.strategy_length(name, base_unit, initial_balance, goal, max_loss, bet=bet, wheel=wheel,
                                            table_max=table_max, when_short=when_short, mode=mode,
                                            max_spins=max_spins, progress=progress))
@@ -746,16 +770,19 @@ __all__ += ["DEFAULT_BET", "DEFAULT_WHEEL", "DEFAULT_WHEN_SHORT", "MODED_SYSTEM"
 
 def strategy_size(name: str, base_unit: Amount, initial_balance: Amount, goal: Amount, max_loss: Amount, *,
                   bet: str = "even", wheel: str = "single", table_max: Amount | None = None,
-                  when_short: str = "stop", mode: str = "Normal") -> GameSize:
+                  when_short: str = "stop", mode: str = "Normal",
+                  start_list: Sequence[int] | None = None) -> GameSize:
     """The size of any strategy's game and the memory its solve holds, at once (well under
     a second and a few MiB) from the terms alone, as a GameSize with counted=False: for
     drifting-lanterns, game_size(..., count=False); for a classic system, a bound on its
     states (for oscars-grind, solved series by series: its levels are the balances a
-    series starts at, largest_level the most states of one; for the others levels is 1),
-    and fits: whether strategy_odds takes it (bytes within MEMORY_BUDGET). Arguments as
+    series starts at, largest_level the most states of one; for the others levels is 1;
+    for labouchere and reverse-labouchere, whose reachable lists have no useful bound from
+    the terms, the cap strategy_odds walks to by default, levels the balances a series may
+    start at), and fits: whether strategy_odds takes it (bytes within MEMORY_BUDGET). Arguments as
     for strategy_odds, with the same refusals of bad ones."""
     raw = _engine.strategy_size(name, base_unit, initial_balance, goal, max_loss, bet=bet, wheel=wheel,
-                                table_max=table_max, when_short=when_short, mode=mode)
+                                table_max=table_max, when_short=when_short, mode=mode, start_list=start_list)
     return GameSize(states=raw.states, levels=raw.levels, largest_level=raw.largest_level,
                     counted=raw.counted, bytes=raw.bytes, fits=raw.bytes <= MEMORY_BUDGET)
 

@@ -36,7 +36,7 @@ namespace odds::systems {
 namespace {
 
 constexpr std::uint32_t tick_every = 1U << 14;
-constexpr std::uint32_t ends_flag = 1U << 31;  // in a move's target: an end, numbered below it
+using Chain = FoundChain;
 
 // A state packed in 64 bits: the balance above the floor plus one (so that no key is 0) in
 // the high bits, the two counts of the progression's place below.
@@ -68,15 +68,6 @@ public:
 
 private:
     std::int64_t floor_;
-};
-
-// The chain as found from the start: per state its stake and where its win and its loss
-// lead (a state's number, or ends_flag | the number of an end).
-struct Chain {
-    StateTable table;
-    std::vector<std::uint32_t> stake;
-    std::vector<std::array<std::uint32_t, 2>> next;
-    std::vector<std::pair<std::int64_t, End>> ends;  // (balance, how)
 };
 
 class Explorer {
@@ -361,16 +352,16 @@ Figures figures_of(const Money& money, const std::vector<std::pair<std::int64_t,
     return f;
 }
 
+// The figures of a found chain by its components, each factorised or (`sweep`) swept.
+Figures solve_chain(FoundChain& chain, double win, bool sweep, const Money& money, const Tick& tick);
+
 }  // namespace
 
 Figures solve_system(const Rule& rule, const Money& money, std::uint64_t max_states, bool count_first,
                      const Tick& tick) {
     const Terms& terms = rule.terms();
     const Placement start = rule.place(0, rule.first());
-    if (terms.target <= 0 || start.end != End::none) {
-        const End how = terms.target <= 0 ? End::goal : start.end;
-        return figures_of(money, {{0, how}}, {1.0}, 0.0, 0.0, 0);
-    }
+    if (terms.target <= 0 || start.end != End::none) return ended_at_start(terms.target <= 0 ? End::goal : start.end, money);
     const Packer packer(terms);
     if (rule.system() == System::oscars_grind) {
         const LevelledFigures solved = solve_levels(OscarsGrindLevels(rule), max_states, count_first, tick);
@@ -380,15 +371,27 @@ Figures solve_system(const Rule& rule, const Money& money, std::uint64_t max_sta
     }
     Chain chain;
     Explorer(rule, packer, chain, max_states, tick).from(start);
+    // D'Alembert's cut or restarted stake closes its chain into one large component whose
+    // factors fill in about as n^1.5 (measured); it is swept instead, in linear memory.
+    const bool sweep = rule.system() == System::dalembert && terms.when_short != WhenShort::stop;
+    return solve_chain(chain, terms.win_chance(), sweep, money, tick);
+}
+
+Figures ended_at_start(End how, const Money& money) { return figures_of(money, {{0, how}}, {1.0}, 0.0, 0.0, 0); }
+
+Figures solve_found(FoundChain& chain, double win, const Money& money, const Tick& tick) {
+    return solve_chain(chain, win, false, money, tick);
+}
+
+namespace {
+
+Figures solve_chain(FoundChain& chain, double win, bool sweep, const Money& money, const Tick& tick) {
     const std::size_t n = chain.next.size();
     chain.table.drop_index();
 
     std::vector<std::uint32_t> component;
     const std::vector<std::uint32_t> order = components_of(chain, component, [&tick, n] { tick(n, 2 * n); });
-    // D'Alembert's cut or restarted stake closes its chain into one large component whose
-    // factors fill in about as n^1.5 (measured); it is swept instead, in linear memory.
-    const bool sweep = rule.system() == System::dalembert && terms.when_short != WhenShort::stop;
-    Flow flow(chain, component, terms.win_chance(), sweep, [&tick, n] { tick(n, 2 * n); });
+    Flow flow(chain, component, win, sweep, [&tick, n] { tick(n, 2 * n); });
     std::uint32_t until_tick = tick_every;
     for (std::size_t end = n; end > 0;) {  // the start's component first
         std::size_t begin = end - 1;
@@ -407,5 +410,7 @@ Figures solve_system(const Rule& rule, const Money& money, std::uint64_t max_sta
     out.largest_stake = static_cast<double>(static_cast<std::int64_t>(largest) * money.unit_cents) / 100.0;
     return out;
 }
+
+}  // namespace
 
 }  // namespace odds::systems

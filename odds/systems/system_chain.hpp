@@ -8,12 +8,14 @@
 // Nothing here touches an interpreter object: the tick is the only way out.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <utility>
 #include <vector>
 
 #include "odds/solve.hpp"
 #include "odds/systems/rules.hpp"
+#include "odds/systems/state_table.hpp"
 
 namespace odds::systems {
 
@@ -21,6 +23,23 @@ struct Money {
     std::int64_t unit_cents = 0;
     std::int64_t initial_cents = 0;
 };
+
+// A chain as found from its start (state 0): per state its packed key (balance first, so
+// that sorting by key orders a component by balance), its stake in units and where its win
+// and its loss lead (a state's number, or ends_flag | the number of an end).
+inline constexpr std::uint32_t ends_flag = 1U << 31;
+struct FoundChain {
+    StateTable table;
+    std::vector<std::uint32_t> stake;
+    std::vector<std::array<std::uint32_t, 2>> next;
+    std::vector<std::pair<std::int64_t, End>> ends;  // (balance in units, how)
+};
+
+// The figures of a found chain, a spin winning with chance `win`: its strongly connected
+// components solved in topological order. Frees the chain's index.
+Figures solve_found(FoundChain& chain, double win, const Money& money, const Tick& tick);
+// The figures of a game that ends before its first spin, `how`.
+Figures ended_at_start(End how, const Money& money);
 
 // The figures of the game, as for Drifting Lanterns: what it stakes in all, its largest
 // stake and its median final balance included. A chain that splits into levels (see

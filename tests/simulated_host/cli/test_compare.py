@@ -65,10 +65,10 @@ def test_rows_are_sorted_by_chance_with_the_proof_chart_and_csv(ran):
     head, body = first_block(out)
     assert "table limit" in head
     chances = [float(re.search(r"\s(\d+\.\d\d)%", line).group(1)) for line in body]
-    assert len(body) == 12 and chances == sorted(chances, reverse=True)
+    assert len(body) == len(comparison.ALL) + 1 and chances == sorted(chances, reverse=True)  # and the best possible
     assert "House edge holds: for every system above, the expected result is -1/37 of" in unwrapped(out)
     rows = comparison.read_csv((folder / "rows.csv").open(encoding="utf-8"))
-    assert len(rows) == 12 and [r["chance_goal"] for r in rows] == sorted((r["chance_goal"] for r in rows), reverse=True)
+    assert len(rows) == len(comparison.ALL) + 1 and [r["chance_goal"] for r in rows] == sorted((r["chance_goal"] for r in rows), reverse=True)
     flat = next(r for r in rows if r["system"] == "flat")
     o = engine.strategy_odds("flat", 2, 100, 20, 60, bet="dozen", table_max=40)
     assert (flat["chance_goal"], flat["expected_staked"]) == (o.chance, o.expected_staked)
@@ -88,7 +88,7 @@ def test_the_best_possible_heads_the_table_and_each_chance_is_a_share_of_it(ran)
     assert shares.group(1) == f"{best.chance * 100:.2f}"
     listed = dict(re.findall(r"([^,]+?) ([\d.]+)%(?:, |$)", shares.group(2)))
     fib = engine.strategy_odds("fibonacci", 2, 100, 20, 60, bet="dozen", table_max=40)
-    assert len(listed) == 11 and listed["Fibonacci"] == f"{fib.chance / best.chance * 100:.2f}"
+    assert len(listed) == len(comparison.ALL) and listed["Fibonacci"] == f"{fib.chance / best.chance * 100:.2f}"
     rows = comparison.read_csv((folder / "rows.csv").open(encoding="utf-8"))
     assert rows[0]["system"] == "best-possible" and rows[0]["chance_goal"] == best.chance
 

@@ -125,7 +125,7 @@ def test_systems_are_chosen_by_name(text, labels):
     assert [ch.label for ch in c.choices(text)] == labels
 
 
-@pytest.mark.parametrize("text", ["labouchere", "flat:Normal", "drifting-lanterns:fast"])
+@pytest.mark.parametrize("text", ["whittaker", "flat:Normal", "labouchere:Normal", "drifting-lanterns:fast"])
 def test_an_unknown_system_is_refused_naming_the_choices(text):
     with pytest.raises(ValueError, match="choose"):
         c.choices(text)

@@ -167,7 +167,7 @@ def test_the_comparisons_figures_are_the_engines(served, fields, terms):
     ("/api/comparison", {"bet": "red"}, "bet", "the bet must be one of even, dozen, six-line, straight, not 'red'"),
     ("/api/comparison", {"wheel": "quad"}, "wheel", "the wheel must be one of single, double, triple"),
     ("/api/comparison", {"when_short": "wait"}, "when_short", "the when_short must be one of stop, cap, restart"),
-    ("/api/comparison", {"systems": "flat,labouchere"}, "systems", "unknown system 'labouchere'"),
+    ("/api/comparison", {"systems": "flat,whittaker"}, "systems", "unknown system 'whittaker'"),
     ("/api/comparison", {"goal": "10.125"}, "goal", "the goal 10.125 is not a whole number of cents"),
     ("/api/comparison", {"casino": "Nowhere", "table": "Roulette 1"}, "casino", "knows no table 'Roulette 1'"),
     ("/api/game", {"base_unit": "1.005"}, "base_unit", "the base unit 1.005 is not a whole number of cents"),

@@ -215,7 +215,9 @@ def test_the_comparison_shows_the_engines_chance_for_each_system(page):
     assert row.locator("td").nth(4).inner_text() == figures.money(odds.expected_staked, "USD")
     assert page.inner_text("#comparison-table tr[data-system=\"Oscar's Grind\"] th") == "Oscar's Grind"
     chances = page.eval_on_selector_all("#comparison-table tbody td[data-value]", "cs => cs.map(c => Number(c.dataset.value))")
-    assert len(chances) == 10 and chances == sorted(chances, reverse=True)  # the best possible and 9 systems
+    # The best possible and every classic system, Labouchère and its reverse included.
+    assert len(chances) == len(comparison.CLASSIC) + 1 and chances == sorted(chances, reverse=True)
+    assert page.locator("#comparison-table tr[data-system=\"Reverse Labouchère\"]").count() == 1
     # Drifting Lanterns plays only the single-zero wheel: named, with the engine's reason.
     assert "Drifting Lanterns (Normal mode): not compared (" in page.inner_text("#comparison-skipped")
     assert "-1/19" in page.inner_text("#comparison-edge")
