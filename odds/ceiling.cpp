@@ -9,6 +9,7 @@
 #include <map>
 
 #include "odds/sum.hpp"
+#include "odds/quoted.hpp"
 
 namespace odds::ceiling {
 
@@ -217,8 +218,8 @@ private:
 
 std::string shown(double x) {
     char text[32];
-    std::snprintf(text, sizeof text, "%.3g", x);
-    return text;
+    const int written = std::snprintf(text, sizeof text, "%.3g", x);
+    return written > 0 ? std::string(text) : std::string();
 }
 
 double in_money(const systems::Money& money, std::int64_t units) {
@@ -302,14 +303,7 @@ int layout_bet_named(std::string_view name) noexcept {
 }
 
 std::string layout_bet_names() {
-    std::string out;
-    for (const LayoutBet& b : layout_bets) {
-        if (!out.empty()) out += ", ";
-        out += '"';
-        out += b.name;
-        out += '"';
-    }
-    return out;
+    return quoted(layout_bets, [](const LayoutBet& b) { return b.name; });
 }
 
 std::uint64_t actions_of(const Problem& problem) {

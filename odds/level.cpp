@@ -44,6 +44,20 @@ std::uint32_t LevelWalk::index_of(std::int64_t depth, std::int64_t step) {
     return slot;
 }
 
+bool LevelWalk::index_would_pass(const State& to) const {
+    const auto& row = index_[static_cast<std::size_t>(to.step)];
+    const auto depth = static_cast<std::uint64_t>(level_ - to.balance);
+    return depth >= row.size() &&
+           index_bytes() + (std::max<std::uint64_t>(depth + 1, 2 * row.size()) - row.capacity()) * 4 > index_limit;
+}
+
+void LevelWalk::note_floor(const State& to) {
+    // At a level c the state `depth` below c passes the floor's test when c >= floor + depth.
+    const std::int64_t least = game_.loss_floor(to.step) + (level_ - to.balance);
+    if (level_ >= least) holds_from_ = std::max(holds_from_, least);
+    else holds_until_ = std::min(holds_until_, least - 1);
+}
+
 void LevelWalk::walk(const State& entry, bool root_is_exit, bool floorless, std::size_t most) {
     for (const auto& [depth, step] : touched_)
         index_[static_cast<std::size_t>(step)][static_cast<std::size_t>(depth)] = absent;
@@ -91,27 +105,16 @@ void LevelWalk::walk(const State& entry, bool root_is_exit, bool floorless, std:
                 note_exit(End::none);
                 continue;
             }
-            // The loss floor's test, the only one that depends on the level: at a level c the
-            // state `depth` below c passes it when c >= floor + depth.
+            // The loss floor's test is the only one that depends on the level (note_floor).
             const End how = floorless ? game_.end_above_floor(m.to.balance, m.to.step) : m.end;
-            if (m.to.step < unplayable && !floorless) {
-                const std::int64_t least = game_.loss_floor(m.to.step) + (level_ - m.to.balance);
-                if (level_ >= least) holds_from_ = std::max(holds_from_, least);
-                else holds_until_ = std::min(holds_until_, least - 1);
-            }
+            if (m.to.step < unplayable && !floorless) note_floor(m.to);
             if (how != End::none) {
                 note_exit(how);
                 continue;
             }
-            if (limited) {
-                const auto& row = index_[static_cast<std::size_t>(m.to.step)];
-                const auto depth = static_cast<std::uint64_t>(level_ - m.to.balance);
-                if (depth >= row.size() &&
-                    index_bytes() + (std::max<std::uint64_t>(depth + 1, 2 * row.size()) - row.capacity()) * 4 >
-                        index_limit) {
-                    truncated_ = true;
-                    return;
-                }
+            if (limited && index_would_pass(m.to)) {
+                truncated_ = true;
+                return;
             }
             const std::uint32_t to = index_of(level_ - m.to.balance, m.to.step);
             inner_[i][inner_count_[i]++] = Inner{to, m.chance};

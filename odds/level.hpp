@@ -86,6 +86,10 @@ private:
     };
 
     std::uint32_t index_of(std::int64_t depth, std::int64_t step);
+    // Whether numbering `to` would take the dense index past index_limit.
+    bool index_would_pass(const State& to) const;
+    // The loss floor's test at `to`, which depends on the level: narrows the levels the walk holds for.
+    void note_floor(const State& to);
     void visits_acyclic(std::vector<double>& x) const;
     void visits_by_lu(std::vector<double>& x);
 

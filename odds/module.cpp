@@ -461,16 +461,16 @@ steps::Table table_of(nb::handle given, systems::Wheel wheel, steps::Rule rule) 
     const auto last = static_cast<std::int64_t>(rows.size()) - 1;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const std::string at = "step " + std::to_string(i);
-        const nb::tuple row = nb::cast<nb::tuple>(rows[i]);
+        const auto row = nb::cast<nb::tuple>(rows[i]);
         if (row.size() != 4) throw nb::value_error((at + " must be (bets, up, even, down)").c_str());
         steps::Step step;
         for (nb::handle b : nb::iter(row[0])) {
-            const nb::tuple bet = nb::cast<nb::tuple>(b);
+            const auto bet = nb::cast<nb::tuple>(b);
             if (bet.size() != 3) throw nb::value_error((at + ": a bet must be (kind, pockets, stake)").c_str());
             const auto kind = one_of(bet[0], "bet", steps::kind_named, steps::kind_names());
             const steps::Pockets pockets = pockets_of(bet[1], at + ": a");
-            if (const std::string why = steps::problem(kind, pockets, wheel); !why.empty())
-                throw nb::value_error((at + ": " + why).c_str());
+            if (std::string why = steps::problem(kind, pockets, wheel); !why.empty())
+                throw nb::value_error(why.insert(0, at + ": ").c_str());
             step.bets.push_back({kind, pockets, whole(bet[2], at + ": a stake", 1, std::int64_t{1} << 31)});
         }
         for (std::size_t o = 0; o < 3; ++o)

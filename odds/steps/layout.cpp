@@ -5,6 +5,8 @@
 #include <limits>
 #include <utility>
 
+#include "odds/quoted.hpp"
+
 namespace odds::steps {
 
 namespace {
@@ -46,14 +48,7 @@ auto value_named(const Table& table, std::string_view name) -> std::optional<dec
 
 template <class Table>
 std::string quoted(const Table& table) {
-    std::string out;
-    for (const auto& entry : table) {
-        if (!out.empty()) out += ", ";
-        out += '"';
-        out += entry.first;
-        out += '"';
-    }
-    return out;
+    return odds::quoted(table, [](const auto& entry) { return entry.first; });
 }
 
 constexpr Pockets bit(int pocket) noexcept { return Pockets{1} << pocket; }

@@ -94,65 +94,72 @@ public:
     }
 
 private:
+    bool covers(const Bet& bet, int pocket) const noexcept { return (bet.pockets >> pocket & 1U) != 0; }
+
+    // What the bets return on `pocket` (money), adding to `sent` what they send en prison
+    // there (base units).
+    std::int64_t returned(const Placement& p, int pocket, std::int64_t& sent) const {
+        const Step& step = t_.steps[p.step];
+        std::int64_t back = 0;
+        for (std::size_t i = 0; i < step.bets.size(); ++i) {
+            const std::int64_t stake = p.stake(step, i);
+            if (stake == 0) continue;
+            const Bet& bet = step.bets[i];
+            if (covers(bet, pocket)) {
+                back += stake * (pays(bet.kind, t_.wheel) + 1) * unit_;
+            } else if (even_money(bet.kind) && is_zero(pocket)) {
+                if (t_.rule == Rule::la_partage) back += stake * unit_ / 2;
+                if (en_prison(t_.rule)) sent += stake;
+            }
+        }
+        return back;
+    }
+
+    // What a held stake gives back on `pocket` (money): all of it where its bet wins, half
+    // on a further zero when the house halves it.
+    std::int64_t released(const Placement& p, int pocket) const {
+        const Step& step = t_.steps[p.step];
+        std::int64_t out = 0;
+        for (std::size_t i = 0; i < step.bets.size(); ++i) {
+            const Bet& bet = step.bets[i];
+            if (!even_money(bet.kind)) continue;
+            if (!is_zero(pocket) && covers(bet, pocket)) out += p.stake(step, i) * unit_;
+            if (is_zero(pocket) && t_.rule == Rule::en_prison_halved) out += p.stake(step, i) * unit_ / 2;
+        }
+        return out;
+    }
+
+    // A move counted once per pocket that makes it.
+    static void add(Moves& out, Move m) {
+        for (Move& o : out)
+            if (o.change == m.change && o.outcome == m.outcome && o.held == m.held) {
+                ++o.pockets;
+                return;
+            }
+        m.pockets = 1;
+        out.push_back(m);
+    }
+
+    static Move settled(const Placement& p, std::int64_t back) {
+        return {back - p.total, back > p.total ? up : back == p.total ? even : down, 0, 0};
+    }
+
     // Pocket by pocket: what the bets return, what they hold en prison, and the move.
     Moves work_out(const Placement& p, std::size_t prison) const {
-        const Step& step = t_.steps[p.step];
-        const auto& bets = step.bets;
-        const auto covers = [&](std::size_t i, int pocket) { return (bets[i].pockets >> pocket & 1U) != 0; };
-        // What the bets return on `pocket`, and what they send en prison there (base units).
-        const auto returned = [&](int pocket, std::int64_t& sent) {
-            std::int64_t back = 0;
-            for (std::size_t i = 0; i < bets.size(); ++i) {
-                const std::int64_t stake = p.stake(step, i);
-                if (stake == 0) continue;
-                if (covers(i, pocket)) {
-                    back += stake * (pays(bets[i].kind, t_.wheel) + 1) * unit_;
-                } else if (even_money(bets[i].kind) && is_zero(pocket)) {
-                    if (t_.rule == Rule::la_partage) back += stake * unit_ / 2;
-                    if (en_prison(t_.rule)) sent += stake;
-                }
-            }
-            return back;
-        };
         Moves out;
-        const auto add = [&](Move m) {
-            for (Move& o : out)
-                if (o.change == m.change && o.outcome == m.outcome && o.held == m.held) {
-                    ++o.pockets;
-                    return;
-                }
-            m.pockets = 1;
-            out.push_back(m);
-        };
-        const auto settled = [&](std::int64_t back) {
-            add({back - p.total, back > p.total ? up : back == p.total ? even : down, 0, 0});
-        };
         if (prison == 0) {
             for (int q = 0; q < pockets_; ++q) {
                 std::int64_t sent = 0;
-                const std::int64_t back = returned(q, sent);
-                if (sent > 0)
-                    add({0, even, zero_index(q) + 1, 0});
-                else
-                    settled(back);
+                const std::int64_t back = returned(p, q, sent);
+                add(out, sent > 0 ? Move{0, even, zero_index(q) + 1, 0} : settled(p, back));
             }
             return out;
         }
         std::int64_t unused = 0;
-        const std::int64_t before = returned(zeros_[prison - 1], unused);
+        const std::int64_t before = returned(p, zeros_[prison - 1], unused);
         for (int q = 0; q < pockets_; ++q) {
-            std::int64_t released = 0;
-            if (!is_zero(q)) {
-                for (std::size_t i = 0; i < bets.size(); ++i)
-                    if (even_money(bets[i].kind) && covers(i, q)) released += p.stake(step, i) * unit_;
-            } else if (t_.rule == Rule::en_prison_held) {
-                add({0, even, prison, 0});
-                continue;
-            } else if (t_.rule == Rule::en_prison_halved) {
-                for (std::size_t i = 0; i < bets.size(); ++i)
-                    if (even_money(bets[i].kind)) released += p.stake(step, i) * unit_ / 2;
-            }
-            settled(before + released);
+            if (is_zero(q) && t_.rule == Rule::en_prison_held) add(out, {0, even, prison, 0});
+            else add(out, settled(p, before + released(p, q)));
         }
         return out;
     }

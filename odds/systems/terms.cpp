@@ -4,6 +4,8 @@
 #include <tuple>
 #include <utility>
 
+#include "odds/quoted.hpp"
+
 namespace odds::systems {
 
 namespace {
@@ -34,14 +36,7 @@ constexpr std::array<std::pair<std::string_view, WhenShort>, 3> shortfalls{
 
 template <class Table>
 std::string quoted(const Table& table) {
-    std::string out;
-    for (const auto& entry : table) {
-        if (!out.empty()) out += ", ";
-        out += '"';
-        out += entry.first;
-        out += '"';
-    }
-    return out;
+    return odds::quoted(table, [](const auto& entry) { return entry.first; });
 }
 
 }  // namespace
