@@ -335,9 +335,8 @@ Best solve_best(const Problem& problem, const systems::Money& money, const Tick&
     out.value_sweeps = solver.iterate_values(done, total);
     total = done + positions * 8;
     solver.improve(false, done, total);
-    std::vector<double> before;
     for (;;) {
-        before = solver.value();
+        const std::vector<double> before = solver.value();
         solver.evaluate();
         ++out.policy_rounds;
         total = std::max(total, done + positions * 4);

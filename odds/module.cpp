@@ -300,14 +300,14 @@ std::vector<std::int64_t> start_list_of(nb::handle value) {
     for (std::size_t i = 0; i < count; ++i) {
         const nb::object n = numbers[i];
         int overflow = 0;
-        const long long whole = PyBool_Check(n.ptr()) || !PyLong_Check(n.ptr())
+        const long long units = PyBool_Check(n.ptr()) || !PyLong_Check(n.ptr())
                                     ? 0
                                     : PyLong_AsLongLongAndOverflow(n.ptr(), &overflow);
-        if (overflow != 0 || whole < 1 || whole > largest_list_number)
+        if (overflow != 0 || units < 1 || units > largest_list_number)
             throw nb::value_error(("start_list must hold whole base units (ints) from 1 to " +
                                    std::to_string(largest_list_number) + ", not " + shown(n))
                                       .c_str());
-        out.push_back(whole);
+        out.push_back(units);
     }
     return out;
 }

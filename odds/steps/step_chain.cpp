@@ -94,7 +94,7 @@ public:
     }
 
 private:
-    bool covers(const Bet& bet, int pocket) const noexcept { return (bet.pockets >> pocket & 1U) != 0; }
+    static bool covers(const Bet& bet, int pocket) noexcept { return (bet.pockets >> pocket & 1U) != 0; }
 
     // What the bets return on `pocket` (money), adding to `sent` what they send en prison
     // there (base units).

@@ -45,16 +45,22 @@ public:
     const std::vector<std::int64_t>& exits_to() const noexcept { return exit_levels_; }
     Record solve();
 
-    std::vector<std::pair<std::int64_t, End>> ends;  // every end met, numbered in order
+    // Every end met, numbered in order.
+    const std::vector<std::pair<std::int64_t, End>>& ends() const noexcept { return ends_; }
     void count_tick() {
         if (++until_tick_ >= tick_every) {
             until_tick_ = 0;
-            tick_(done, total);
+            tick_(done_, total_);
         }
     }
-    std::uint64_t done = 0, total = 0;
+    // The progress reported: levels walked, out of a bound on the levels to walk.
+    void level_done() noexcept { ++done_; }
+    std::uint64_t total() const noexcept { return total_; }
+    void set_total(std::uint64_t total) noexcept { total_ = total; }
 
 private:
+    std::vector<std::pair<std::int64_t, End>> ends_;
+    std::uint64_t done_ = 0, total_ = 0;
     std::uint32_t local(std::uint64_t cell);
     std::uint32_t end_number(std::int64_t balance, End how);
 
@@ -87,8 +93,8 @@ private:
 
 std::uint32_t Walker::end_number(std::int64_t balance, End how) {
     const auto [at, added] =
-        end_numbers_.try_emplace(4 * balance + static_cast<std::int64_t>(how), static_cast<std::uint32_t>(ends.size()));
-    if (added) ends.emplace_back(balance, how);
+        end_numbers_.try_emplace(4 * balance + static_cast<std::int64_t>(how), static_cast<std::uint32_t>(ends_.size()));
+    if (added) ends_.emplace_back(balance, how);
     return at->second;
 }
 
@@ -123,7 +129,8 @@ void Walker::walk(std::int64_t level) {
         hashed_ = std::make_unique<StateTable>();
     }
     local(levels_.root(level));
-    for (std::size_t i = 0; i < cells_.size(); ++i) {  // grows while it is walked
+    // NOLINTNEXTLINE(modernize-loop-convert): cells_ grows while it is walked (local appends)
+    for (std::size_t i = 0; i < cells_.size(); ++i) {
         count_tick();
         const std::uint64_t cell = cells_[i];
         const Spin spin = levels_.spin(level, cell);
@@ -170,7 +177,7 @@ Record Walker::solve() {
     f[position[0]] = 1.0;
     for (std::size_t w = 0; w < n; ++w) weight[w] = static_cast<double>(stakes_[order_[w]]);
     std::vector<double> x;
-    visits_of(in_, f, weight, x, [this] { tick_(done, total); });
+    visits_of(in_, f, weight, x, [this] { tick_(done_, total_); });
 
     Record r;
     r.level = level_;
@@ -205,6 +212,7 @@ std::map<std::int64_t, double> inflows(const std::vector<Record>& records, std::
         for (const auto& [to, c] : r.to_roots) climbs = climbs && to > r.level;
     if (climbs) {
         std::vector<const Record*> ordered;
+        ordered.reserve(records.size());
         for (const Record& r : records) ordered.push_back(&r);
         std::sort(ordered.begin(), ordered.end(), [](const Record* a, const Record* b) { return a->level < b->level; });
         y[start] = 1.0;
@@ -250,21 +258,21 @@ LevelledFigures solve_levels(const Levels& levels, std::uint64_t max_states, boo
             states += walker.size();
             if (states > max_states) throw TooManyStates(max_states);
             on_walked(level);
-            ++walker.done;
+            walker.level_done();
             for (const std::int64_t to : walker.exits_to())
                 if (seen.emplace(to, true).second) pending.push_back(to);
         }
         return states;
     };
-    walker.total = (count_first ? 2 : 1) * levels.level_bound();
-    tick(0, walker.total);
+    walker.set_total((count_first ? 2 : 1) * levels.level_bound());
+    tick(0, walker.total());
     if (count_first) each_level([](std::int64_t) {});
     std::vector<Record> records;
     LevelledFigures out;
     out.states = each_level([&](std::int64_t) { records.push_back(walker.solve()); });
     const std::map<std::int64_t, double> y = inflows(records, start);
     Sum spins, staked;
-    out.ends = walker.ends;
+    out.ends = walker.ends();
     std::vector<Sum> mass(out.ends.size());
     for (const Record& r : records) {
         const double m = y.at(r.level);
@@ -274,9 +282,10 @@ LevelledFigures solve_levels(const Levels& levels, std::uint64_t max_states, boo
     }
     out.spins = spins.value();
     out.staked_units = staked.value();
+    out.mass.reserve(mass.size());
     for (const Sum& s : mass) out.mass.push_back(s.value());
     out.largest_stake = walker.largest_stake();
-    tick(walker.total, walker.total);
+    tick(walker.total(), walker.total());
     return out;
 }
 

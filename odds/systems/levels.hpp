@@ -46,6 +46,11 @@ struct Spin {
 
 class Levels {
 public:
+    Levels() = default;
+    Levels(const Levels&) = default;
+    Levels(Levels&&) = default;
+    Levels& operator=(const Levels&) = default;
+    Levels& operator=(Levels&&) = default;
     virtual ~Levels() = default;
 
     // The level and cell of the game's first state (the game goes on there).
