@@ -410,14 +410,19 @@ class GameLength:
     def percentile(self, share: float) -> int | None:
         """The fewest spins within which at least `share` (0 to 1) of the games end, or None
         when that lies beyond the spins stepped."""
-        if not 0 <= share <= 1:
-            raise ValueError(f"share must be between 0 and 1, not {share!r}")
-        return _fewest_spins(self.survival, share)
+        return _fewest_spins(self.survival, _share(share))
 
     def __repr__(self) -> str:
         return (f"GameLength(median={self.median}, p90={self.p90}, p99={self.p99}, "
                 f"expected_spins={self.expected_spins:.4f}, spins_stepped={self.spins_stepped}, "
                 f"mass_left={self.mass_left:.3g}, complete={self.complete}, states={self.states})")
+
+
+def _share(share: float) -> float:
+    """A share of the games, 0 to 1, checked once for every percentile asked."""
+    if not 0 <= share <= 1:
+        raise ValueError(f"share must be between 0 and 1, not {share!r}")
+    return share
 
 
 def _fewest_spins(survival: Sequence[tuple[int, float]], share: float) -> int | None:
@@ -492,9 +497,7 @@ class Night:
 
     def percentile(self, share: float) -> float:
         """The least result at or below which at least `share` (0 to 1) of the nights end."""
-        if not 0 <= share <= 1:
-            raise ValueError(f"share must be between 0 and 1, not {share!r}")
-        return _least_reaching(self.results, share)
+        return _least_reaching(self.results, _share(share))
 
     def __repr__(self) -> str:
         return (f"Night(games={self.games}, chance_ahead={self.chance_ahead:.6f}, "
