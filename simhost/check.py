@@ -21,7 +21,7 @@ from decimal import Decimal, InvalidOperation
 from pathlib import Path
 from typing import Any, Sequence
 
-from .odds import (DEFAULT_GOALS, DEFAULT_LOSSES, MAX_POINTS, BadSetting, Setting, axis, check_size,
+from .analysis import (DEFAULT_GOALS, DEFAULT_LOSSES, MAX_POINTS, BadSetting, Setting, axis, check_size,
                     comparison, default_bounds, fitting, largest_cell, layout_bet_names, load_strategy,
                     strategy_names)
 from .table import MODES, OPTIONS, STRATEGY, Catalog, Money, best_combination, exact, not_whole_cents, show

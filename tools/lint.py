@@ -15,7 +15,7 @@ import re
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 BUILD = os.path.join(ROOT, "build", "lint")
-SOURCE_FOLDERS = ("frame", "strategy", "installer", "odds", "tests/probe")
+SOURCE_FOLDERS = ("frame", "strategy", "installer", "drifting_lanterns_odds", "tests/probe")
 
 
 def compile_commands():

@@ -1,4 +1,4 @@
-"""Writes tests/system_figures.json: the classic systems' figures on a ladder of games, as
+"""Writes tests/drifting_lanterns_odds/system_figures.json: the classic systems' figures on a ladder of games, as
 an engine computes them, for the engine that replaces it to be held to (test_strategy_odds).
 Run it with the interpreter of an install of the engine whose figures are kept; the table
 committed was written by the engine before the systems were solved by their structure:
@@ -12,7 +12,7 @@ import sys
 import drifting_lanterns_odds as odds
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-TABLE = os.path.join(os.path.dirname(HERE), "tests", "system_figures.json")
+TABLE = os.path.join(os.path.dirname(HERE), "tests", "drifting_lanterns_odds", "system_figures.json")
 
 GAMES = [(1, 100, 10, 50), (1, 200, 20, 100), (0.5, 30, 7.5, 20)]
 TERMS = [{}, {"bet": "dozen", "wheel": "double", "table_max": 6}, {"bet": "six-line", "table_max": 4}]

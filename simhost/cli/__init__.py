@@ -15,7 +15,7 @@ from importlib import metadata
 from types import ModuleType
 from typing import Any, Sequence
 
-from ..odds import BadSetting, EngineMissing
+from ..analysis import BadSetting, EngineMissing
 from . import arguments
 from .commands import ceiling, compare, demo, estimate, explore, frontend, odds, optimal, play
 from .printing import Console

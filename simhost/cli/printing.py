@@ -11,7 +11,7 @@ from pathlib import Path
 from typing import Iterator, Sequence, TextIO
 
 from ..host import GameRecord
-from ..odds import GAMES_PER_ESTIMATE, wilson
+from ..analysis import GAMES_PER_ESTIMATE, wilson
 from ..table import Money, columns, figures
 from .progress import Progress
 

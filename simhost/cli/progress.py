@@ -8,7 +8,7 @@ import time
 from typing import Any, Callable, Iterator
 
 from ..host import StatusTerminal
-from ..odds import GAMES_PER_ESTIMATE
+from ..analysis import GAMES_PER_ESTIMATE
 
 
 class Progress:

@@ -28,7 +28,7 @@ from dataclasses import dataclass
 from typing import Any, Callable, Iterator, Mapping
 
 from .. import check
-from ..odds import BadSetting, Setting, ceiling, comparison as systems, length_text, night_of, solve, strategy_length
+from ..analysis import BadSetting, Setting, ceiling, comparison as systems, length_text, night_of, solve, strategy_length
 from ..table import Catalog, Money, Timing, figures
 from . import fields
 from .fields import Asked, Refused

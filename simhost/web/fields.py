@@ -11,7 +11,7 @@ from typing import Mapping
 
 from .. import check
 from ..check import Refused
-from ..odds import MOST_GAMES, Setting
+from ..analysis import MOST_GAMES, Setting
 from ..table import MODES, Catalog, Money, figures
 
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "odds/systems/levels.hpp"
+#include "drifting_lanterns_odds/systems/levels.hpp"
 
 namespace nb = nanobind;
 using namespace nb::literals;

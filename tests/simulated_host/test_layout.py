@@ -6,7 +6,7 @@ from pathlib import Path
 import pytest
 
 PACKAGE = Path(__file__).resolve().parents[2] / "simhost"
-WINGS = ("table", "host", "odds", "cli", "web")
+WINGS = ("table", "host", "analysis", "cli", "web")
 
 
 def module_name(path):

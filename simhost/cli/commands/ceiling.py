@@ -5,7 +5,7 @@ import argparse
 import datetime
 from dataclasses import dataclass
 
-from ...odds import ceiling
+from ...analysis import ceiling
 from ...table import Money
 from ... import check
 from ..arguments import Build, amounts, base_unit_option, checked_by, currency_option, host_setting, table_limit

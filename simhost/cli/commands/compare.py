@@ -6,7 +6,7 @@ import datetime
 from dataclasses import dataclass
 from pathlib import Path
 
-from ...odds import BadSetting, ceiling, comparison, length_text, night_of, strategy_length
+from ...analysis import BadSetting, ceiling, comparison, length_text, night_of, strategy_length
 from ...table import figures
 from ...table import Money
 from ... import check

@@ -6,7 +6,7 @@ from dataclasses import dataclass
 from typing import Any, Callable
 
 from ...host import attach
-from ...odds import GAMES_PER_ESTIMATE
+from ...analysis import GAMES_PER_ESTIMATE
 from ...table import Money
 from ... import check
 from ..arguments import Build, amounts, base_unit_option, currency_option, host_setting

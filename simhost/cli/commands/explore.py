@@ -4,7 +4,7 @@ from __future__ import annotations
 import argparse
 from dataclasses import dataclass
 
-from ...odds import MAX_POINTS, Grid, Setting, compute, grid_chart
+from ...analysis import MAX_POINTS, Grid, Setting, compute, grid_chart
 from ...table import MODES, Money, figures
 from ... import check
 from ..arguments import Build, amount, base_unit_option, count, currency_option, host_setting, table_limit, word

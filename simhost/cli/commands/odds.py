@@ -7,8 +7,8 @@ from dataclasses import dataclass
 from pathlib import Path
 from typing import Any, Sequence
 
-from ...odds import GAMES_PER_ESTIMATE, BadSetting, Setting, report, solve, solve_strategy
-from ...odds import MOST_GAMES, length_text, night_chart, night_lines, night_of, strategy_length
+from ...analysis import GAMES_PER_ESTIMATE, BadSetting, Setting, report, solve, solve_strategy
+from ...analysis import MOST_GAMES, length_text, night_chart, night_lines, night_of, strategy_length
 from ...table import BOTH_MODES, MODES, NORMAL, Money, figures
 from ... import check
 from ..arguments import Build, amounts, base_unit_option, count, currency_option, host_setting, table_limit, word

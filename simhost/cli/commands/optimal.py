@@ -8,7 +8,7 @@ from pathlib import Path
 from typing import Any, Callable, Mapping, Sequence
 
 from ...host import attach
-from ...odds import Ranking, Setting, candidates_chart, rank_candidates, verdict
+from ...analysis import Ranking, Setting, candidates_chart, rank_candidates, verdict
 from ...table import BOTH_MODES, MODES, Money, figures
 from ... import check
 from ..arguments import Build, amounts, host_setting, place, word

@@ -10,7 +10,7 @@ from pathlib import Path
 from typing import Any, Callable, TextIO, cast
 
 from ...host import PluginLines, StatusTerminal, attach
-from ...odds import BadSetting, GoalChance, Setting, positions
+from ...analysis import BadSetting, GoalChance, Setting, positions
 from ...table import MODES, OPTIONS, STRATEGY, GameTerms, Money, Table
 from ... import check
 from ..arguments import Build, address, amounts, base_unit_option, host_setting, place, speed, word

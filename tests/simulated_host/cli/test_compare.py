@@ -5,7 +5,7 @@ import re
 import pytest
 
 import drifting_lanterns_odds as engine
-from simhost.odds import comparison, length_text
+from simhost.analysis import comparison, length_text
 
 from .test_cli import simhost
 

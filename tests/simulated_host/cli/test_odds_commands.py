@@ -14,7 +14,7 @@ from fractions import Fraction
 import pytest
 from PIL import Image
 
-from simhost.odds import wilson
+from simhost.analysis import wilson
 from simhost.table import show
 
 from .test_cli import ROOT, not_built_yet, simhost
@@ -339,11 +339,11 @@ def test_play_shows_the_chance_of_the_goal_on_its_status_line(tmp_path):
 def test_a_game_too_large_to_solve_is_said_once_and_the_chance_left_out(monkeypatch):
     from types import SimpleNamespace
 
-    import simhost.odds.engine
+    import simhost.analysis.engine
     from simhost import check
     from simhost.cli.commands import play
 
-    monkeypatch.setattr(simhost.odds.engine, "MAX_STATES", 100)
+    monkeypatch.setattr(simhost.analysis.engine, "MAX_STATES", 100)
     said = []
     console = SimpleNamespace(out=io.StringIO(), line=said.append)
     game = check.Game(0.1, 100, 10, 50, "USD", "SimCasino", "Roulette 1", 5000)

@@ -10,7 +10,7 @@ import threading
 import drifting_lanterns_odds
 import pytest
 
-from simhost.odds import comparison
+from simhost.analysis import comparison
 from simhost.table import figures
 from simhost.web import api, frontend
 from simhost.web.cancel import Cancelled

@@ -9,7 +9,7 @@ import drifting_lanterns_odds
 import pytest
 
 from simhost import check
-from simhost.odds import comparison
+from simhost.analysis import comparison
 from simhost.table import Catalog, figures
 from simhost.web import frontend
 

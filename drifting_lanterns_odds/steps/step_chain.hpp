@@ -1,0 +1,49 @@
+// The exact figures of a game played by a step table: numbered steps, each staking some bets
+// of the layout at once and naming the step after a spin that ends up, even or down on the
+// step's total stake. The chain's states are (balance, step, prison): the balance before a
+// spin (in base units, or half units where a rule returns half a stake), the step played,
+// and which zero holds an even-money stake en prison (0: none). They lie in a box of known
+// size, indexed densely; the chain is solved by banded elimination in balance order, or
+// by a sparse LU where the band would be too wide.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "drifting_lanterns_odds/solve.hpp"
+#include "drifting_lanterns_odds/steps/layout.hpp"
+#include "drifting_lanterns_odds/systems/system_chain.hpp"
+#include "drifting_lanterns_odds/systems/terms.hpp"
+
+namespace odds::steps {
+
+struct Bet {
+    Kind kind = Kind::red;
+    Pockets pockets = 0;
+    std::int64_t stake = 1;  // in base units, 1 or more
+};
+
+enum Outcome : std::uint8_t { up, even, down };
+
+struct Step {
+    std::vector<Bet> bets;  // none: a spin sat out
+    std::array<std::uint32_t, 3> next{};  // the step after a spin ending up, even, down (0 is the first)
+};
+
+struct Table {
+    std::vector<Step> steps;
+    Wheel wheel = Wheel::single;
+    Rule rule = Rule::none;
+};
+
+// The number of states of the box the chain lies in: a bound on its states, from the terms.
+std::uint64_t box_size(const Table& table, const systems::Terms& terms);
+
+// The figures of the game (terms: target, floor, table_max and when_short; the bet and wheel
+// fields unused). Throws std::length_error before any work when the box is larger than
+// `max_states`; `memory_budget` bounds the banded elimination (see step_chain.cpp).
+Figures solve_steps(const Table& table, const systems::Terms& terms, const systems::Money& money,
+                    std::uint64_t max_states, std::uint64_t memory_budget, const Tick& tick);
+
+}  // namespace odds::steps
