@@ -28,14 +28,24 @@ std::string shown(const State& s) {
 LevelWalk::LevelWalk(const Game& game)
     : game_(game), index_(static_cast<std::size_t>(std::max<std::int64_t>(game.first_unplayable_step(), 1))) {}
 
-std::uint32_t LevelWalk::index_of(std::int64_t depth, std::int64_t step) {
-    auto& row = index_[static_cast<std::size_t>(step)];
+std::uint32_t& LevelWalk::slot_of(std::int64_t depth, std::int64_t step) {
+    const auto s = static_cast<std::size_t>(step);
     const auto d = static_cast<std::size_t>(depth);
+    if (tallied_) {
+        std::uint64_t& length = tallied_rows_[s];
+        if (d >= length) length = std::max<std::uint64_t>(d + 1, 2 * length);
+        return hashed_.try_emplace(static_cast<std::uint64_t>(d) * index_.size() + s, absent).first->second;
+    }
+    auto& row = index_[s];
     if (d >= row.size()) row.resize(std::max(d + 1, 2 * row.size()), absent);
-    std::uint32_t& slot = row[d];
+    return row[d];
+}
+
+std::uint32_t LevelWalk::index_of(std::int64_t depth, std::int64_t step) {
+    std::uint32_t& slot = slot_of(depth, step);
     if (slot == absent) {
         slot = static_cast<std::uint32_t>(states_.size());
-        touched_.emplace_back(depth, step);
+        if (!tallied_) touched_.emplace_back(depth, step);
         states_.push_back(State{level_ - depth, level_, step});
         steps_.push_back(step);
         inner_.emplace_back();
@@ -45,10 +55,11 @@ std::uint32_t LevelWalk::index_of(std::int64_t depth, std::int64_t step) {
 }
 
 bool LevelWalk::index_would_pass(const State& to) const {
-    const auto& row = index_[static_cast<std::size_t>(to.step)];
+    const auto s = static_cast<std::size_t>(to.step);
+    const std::uint64_t length = tallied_ ? tallied_rows_[s] : index_[s].size();
+    const std::uint64_t held = tallied_ ? length : index_[s].capacity();
     const auto depth = static_cast<std::uint64_t>(level_ - to.balance);
-    return depth >= row.size() &&
-           index_bytes() + (std::max<std::uint64_t>(depth + 1, 2 * row.size()) - row.capacity()) * 4 > index_limit;
+    return depth >= length && index_bytes() + (std::max<std::uint64_t>(depth + 1, 2 * length) - held) * 4 > index_limit;
 }
 
 void LevelWalk::note_floor(const State& to) {
@@ -62,6 +73,7 @@ void LevelWalk::walk(const State& entry, bool root_is_exit, bool floorless, std:
     for (const auto& [depth, step] : touched_)
         index_[static_cast<std::size_t>(step)][static_cast<std::size_t>(depth)] = absent;
     touched_.clear();
+    hashed_.clear();
     states_.clear();
     steps_.clear();
     inner_.clear();
@@ -73,13 +85,15 @@ void LevelWalk::walk(const State& entry, bool root_is_exit, bool floorless, std:
     holds_from_ = std::numeric_limits<std::int64_t>::min();
     holds_until_ = std::numeric_limits<std::int64_t>::max();
 
+    // A walk with `most` keeps its dense index within index_limit too: past it, the index a
+    // solve of this level would hold is past it as well.
+    const bool limited = most != std::numeric_limits<std::size_t>::max();
+    tallied_ = limited;
+    if (limited) tallied_rows_.assign(index_.size(), 0);
     index_of(level_ - entry.balance, entry.step);
     std::array<Move, 3> moves{};
     const std::int64_t unplayable = game_.first_unplayable_step();
     truncated_ = false;
-    // A walk with `most` keeps its dense index within index_limit too: past it, the index a
-    // solve of this level would hold is past it as well.
-    const bool limited = most != std::numeric_limits<std::size_t>::max();
     for (std::size_t i = 0; i < states_.size(); ++i) {  // grows while it is walked
         if (states_.size() > most) {
             truncated_ = true;
@@ -167,6 +181,10 @@ void LevelWalk::visits_by_lu(std::vector<double>& x) {
 
 std::uint64_t LevelWalk::index_bytes() const noexcept {
     std::uint64_t bytes = 0;
+    if (tallied_) {
+        for (const std::uint64_t length : tallied_rows_) bytes += length * sizeof(std::uint32_t);
+        return bytes;
+    }
     for (const auto& row : index_) bytes += row.capacity() * sizeof(std::uint32_t);
     return bytes;
 }

@@ -11,6 +11,7 @@
 #include <limits>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "drifting_lanterns_odds/chain.hpp"
@@ -58,7 +59,9 @@ public:
     // walk from inside a level can use the root's known figures. With `floorless` the loss
     // floor cuts nothing: the walk of a level far above it, which holds every level's.
     // With `most`, the walk stops once it has met more states than that, or its dense
-    // index would pass index_limit (truncated()).
+    // index would pass index_limit (truncated()); such a walk numbers its states in a
+    // small hash map instead, and only tallies the rows the dense index would hold, so
+    // that a bound costs what its states do, not what the deepest one's row would.
     void walk(const State& entry, bool root_is_exit, bool floorless = false,
               std::size_t most = std::numeric_limits<std::size_t>::max());
     bool truncated() const noexcept { return truncated_; }
@@ -74,7 +77,8 @@ public:
 
     // The states of the last walk, its entry first.
     const std::vector<State>& states() const noexcept { return states_; }
-    // What the dense index holds now: it grows to the deepest level walked and stays.
+    // What the dense index holds now (or would, after a walk with `most`): it grows to the
+    // deepest level walked and stays.
     std::uint64_t index_bytes() const noexcept;
     // More than the greatest depth below the cycle start met so far.
     std::uint64_t deepest() const noexcept;
@@ -86,6 +90,7 @@ private:
     };
 
     std::uint32_t index_of(std::int64_t depth, std::int64_t step);
+    std::uint32_t& slot_of(std::int64_t depth, std::int64_t step);
     // Whether numbering `to` would take the dense index past index_limit.
     bool index_would_pass(const State& to) const;
     // The loss floor's test at `to`, which depends on the level: narrows the levels the walk holds for.
@@ -99,6 +104,11 @@ private:
     // Per step, the state's number by its depth below the cycle start (absent: none yet).
     std::vector<std::vector<std::uint32_t>> index_;
     std::vector<std::pair<std::int64_t, std::int64_t>> touched_;  // (depth, step) to reset
+    // A walk with `most`: the states' numbers by (depth, step), and per step the length
+    // the dense index's row would have.
+    bool tallied_ = false;
+    std::unordered_map<std::uint64_t, std::uint32_t> hashed_;
+    std::vector<std::uint64_t> tallied_rows_;
     std::vector<State> states_;
     std::vector<std::int64_t> steps_;
     std::vector<std::array<Inner, 3>> inner_;

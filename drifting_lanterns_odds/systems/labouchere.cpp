@@ -241,10 +241,12 @@ std::string endless_list(ListSystem system, const Terms& terms) {
 
 Size list_size(ListSystem, const Terms& terms, const std::vector<std::int64_t>&,
                std::uint64_t max_states) {
-    // Per state: its key and index slot, its moves, Tarjan's numbers and its share of the
-    // sparse LU, as a classic system's factorised chain (800 bytes measured there), and a
-    // node of the lists' trie; per end balance and way, a node of the ends' map.
-    constexpr std::uint64_t per_state = 800 + sizeof(std::int64_t) * 4;
+    // Bytes a solve holds per state, measured as peak resident memory less the import's over
+    // the states: with "stop" the chain has no cycles, 102 to 147 bytes a state on games of
+    // 44,000 to 279,000 states (a trie node and the walk's arrays); with "cap" or "restart"
+    // the series feed one another and the sparse LU's fill grows faster than the states, 170
+    // to 5,430 bytes a state on games of 3,000 to 30,000 (the most at the most states).
+    const std::uint64_t per_state = terms.when_short == WhenShort::stop ? 160 : 5600;
     constexpr std::uint64_t end_entry = 64;
     Size size;
     if (terms.target <= 0) return size;

@@ -1,6 +1,9 @@
 #include "drifting_lanterns_odds/systems/size.hpp"
 
 #include <algorithm>
+#include <limits>
+#include <optional>
+#include <vector>
 
 namespace odds::systems {
 
@@ -49,6 +52,75 @@ std::uint64_t grind_level(std::uint64_t rows, std::uint64_t pays, std::uint64_t 
     while (m > 1 && (m - 1 + pays - 1) / pays >= rows + 2 - m) --m;
     while (m <= rows && (m + pays - 1) / pays < rows + 1 - m) ++m;
     return ceil_steps(m - 1, pays, table) + up_to(rows + 1 - m, table);
+}
+
+// The capped places' relaxation holds four numbers per balance: no more balances than this
+// (4 MiB); it stops past this many (balance, place) pairs, about 0.2 s of work (a game of
+// more states than that, at 200 bytes a state or more, is near the budget or past it).
+constexpr std::uint64_t widest_relaxed = std::uint64_t{1} << 18;
+constexpr std::uint64_t most_relaxed = std::uint64_t{1} << 21;
+
+// With "cap", a bound on the (balance, place) pairs of d'Alembert or Fibonacci, whose place
+// is one number moved by one rule at every balance: per balance b, every place from L(b) up
+// to H(b). The interval starts as the first place at balance 0 and is widened until, for
+// every b and every place a in [L(b), H(b)], both moves of (b, a) land in the interval of
+// their balance (or end the game). The reachable pairs then all lie in the intervals: by
+// induction on a path's length, the start does, and a pair in them moves to a pair in them.
+// Places past runaway_index() are dropped, as a finite chain never reaches them
+// (rules.cpp). The places reached at a balance are found to be a run with few gaps, so the
+// bound is close to the count. Each pair is moved once, when its balance's interval first
+// takes it in: the work is the bound itself, and past `most_relaxed` pairs (or balances
+// past `widest_relaxed`) it gives up (nullopt) for the closed form.
+std::optional<std::uint64_t> capped_places(const Rule& rule) {
+    const Terms& t = rule.terms();
+    const auto range = static_cast<std::uint64_t>(t.target - t.floor - 1);
+    if (range > widest_relaxed) return std::nullopt;
+    const auto runaway = static_cast<std::uint64_t>(std::max<std::int64_t>(rule.runaway_index(), 0));
+    constexpr std::uint32_t none = std::numeric_limits<std::uint32_t>::max();
+    // Per balance (b - floor - 1): the places in the bound, [low, high], and those whose
+    // moves have been followed, [moved_low, moved_high] (low none: no place yet).
+    std::vector<std::uint32_t> low(range, none), high(range, 0), moved_low(range, none), moved_high(range, 0);
+    std::vector<std::uint32_t> pending;
+    std::vector<bool> queued(range, false);
+    const auto widen = [&](std::int64_t balance, std::uint64_t place) {
+        if (balance >= t.target || balance <= t.floor || place > runaway) return;
+        const auto b = static_cast<std::size_t>(balance - t.floor - 1);
+        const auto a = static_cast<std::uint32_t>(place);
+        if (low[b] != none && a >= low[b] && a <= high[b]) return;
+        low[b] = std::min(low[b], a);
+        high[b] = std::max(high[b], a);
+        if (!queued[b]) {
+            queued[b] = true;
+            pending.push_back(static_cast<std::uint32_t>(b));
+        }
+    };
+    std::uint64_t work = 0;
+    const auto follow = [&](std::int64_t balance, std::uint32_t place) {
+        const Placement p = rule.place(balance, Position{place, 0});
+        if (p.end != End::none) return;
+        widen(balance + p.stake * t.pays, static_cast<std::uint64_t>(rule.after(p.position, true, p.wanted, p.stake).a));
+        widen(balance - p.stake, static_cast<std::uint64_t>(rule.after(p.position, false, p.wanted, p.stake).a));
+    };
+    widen(0, static_cast<std::uint64_t>(rule.first().a));
+    while (!pending.empty()) {
+        const std::uint32_t b = pending.back();
+        pending.pop_back();
+        queued[b] = false;
+        const std::int64_t balance = t.floor + 1 + static_cast<std::int64_t>(b);
+        const bool first_time = moved_low[b] == none;
+        const std::uint32_t from = low[b], below = first_time ? high[b] + 1 : moved_low[b];
+        const std::uint32_t above = first_time ? high[b] + 1 : moved_high[b] + 1;
+        work += (below - from) + (high[b] + 1 - above);
+        if (work > most_relaxed) return std::nullopt;
+        for (std::uint32_t a = from; a < below; ++a) follow(balance, a);
+        for (std::uint32_t a = above; a <= high[b]; ++a) follow(balance, a);
+        moved_low[b] = low[b];
+        moved_high[b] = high[b];
+    }
+    std::uint64_t states = 0;
+    for (std::size_t b = 0; b < range; ++b)
+        if (low[b] != none) states += high[b] - low[b] + 1;
+    return states;
 }
 
 }  // namespace
@@ -117,6 +189,11 @@ Size system_size(const Rule& rule) {
                 break;
         }
         size.states = saturating_add(size.states, places);
+    }
+    if (!must_fit && (rule.system() == System::dalembert || rule.system() == System::fibonacci)) {
+        // The closed form above counts every place up to the runaway at every balance, six
+        // to ten times the pairs reached; the relaxation's bound is within a few percent.
+        if (const std::optional<std::uint64_t> relaxed = capped_places(rule)) size.states = *relaxed;
     }
     switch (rule.system()) {
         case System::martingale:

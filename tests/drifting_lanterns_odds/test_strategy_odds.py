@@ -285,6 +285,19 @@ def test_the_size_of_larger_games_bounds_their_states_closely(name, args, option
     assert states <= size.states <= 7 * states
 
 
+@pytest.mark.parametrize("name", ["dalembert", "fibonacci"])
+@pytest.mark.parametrize("args, options", [
+    ((1, 100, 40, 200), {}),
+    ((0.5, 100, 10, 30), {"table_max": 5}),
+    ((1, 100, 20, 60), {"bet": "dozen", "table_max": 30}),
+])
+def test_a_capped_progressions_size_is_within_twice_its_states(name, args, options):
+    # The bound from the terms once counted every place up to the runaway at every balance.
+    size = odds.strategy_size(name, *args, when_short="cap", **options)
+    states = odds.strategy_odds(name, *args, when_short="cap", **options).states
+    assert states <= size.states <= 2 * states
+
+
 def test_one_size_call_for_every_strategy_answers_past_the_budget_at_once():
     lanterns = odds.strategy_size("drifting-lanterns", 0.01, 750000, 0.01, 750000, mode="Conservative")
     assert lanterns == odds.game_size(0.01, 750000, 0.01, 750000, mode="Conservative", count=False)
