@@ -54,11 +54,11 @@ std::uint64_t grind_level(std::uint64_t rows, std::uint64_t pays, std::uint64_t 
     return ceil_steps(m - 1, pays, table) + up_to(rows + 1 - m, table);
 }
 
-// The capped places' relaxation holds four numbers per balance: no more balances than this
-// (4 MiB); it stops past this many (balance, place) pairs, about 0.2 s of work (a game of
-// more states than that, at 200 bytes a state or more, is near the budget or past it).
+// The capped places' relaxation holds 20 bytes per balance: no more balances than this
+// (5 MiB); it stops past this many (balance, place) pairs, a few tenths of a second of
+// work, and a game beyond either keeps the closed form's bound.
 constexpr std::uint64_t widest_relaxed = std::uint64_t{1} << 18;
-constexpr std::uint64_t most_relaxed = std::uint64_t{1} << 21;
+constexpr std::uint64_t most_relaxed = std::uint64_t{1} << 20;
 
 // With "cap", a bound on the (balance, place) pairs of d'Alembert or Fibonacci, whose place
 // is one number moved by one rule at every balance: per balance b, every place from L(b) up
@@ -77,20 +77,25 @@ std::optional<std::uint64_t> capped_places(const Rule& rule) {
     if (range > widest_relaxed) return std::nullopt;
     const auto runaway = static_cast<std::uint64_t>(std::max<std::int64_t>(rule.runaway_index(), 0));
     constexpr std::uint32_t none = std::numeric_limits<std::uint32_t>::max();
-    // Per balance (b - floor - 1): the places in the bound, [low, high], and those whose
-    // moves have been followed, [moved_low, moved_high] (low none: no place yet).
-    std::vector<std::uint32_t> low(range, none), high(range, 0), moved_low(range, none), moved_high(range, 0);
+    // Per balance (b - floor - 1), side by side so that a move touches one cache line: the
+    // places in the bound, [low, high], and those whose moves have been followed,
+    // [moved_low, moved_high] (low none: no place yet).
+    struct Places {
+        std::uint32_t low = none, high = 0, moved_low = none, moved_high = 0;
+        bool queued = false;
+    };
+    std::vector<Places> at(range);
     std::vector<std::uint32_t> pending;
-    std::vector<bool> queued(range, false);
     const auto widen = [&](std::int64_t balance, std::uint64_t place) {
         if (balance >= t.target || balance <= t.floor || place > runaway) return;
         const auto b = static_cast<std::size_t>(balance - t.floor - 1);
         const auto a = static_cast<std::uint32_t>(place);
-        if (low[b] != none && a >= low[b] && a <= high[b]) return;
-        low[b] = std::min(low[b], a);
-        high[b] = std::max(high[b], a);
-        if (!queued[b]) {
-            queued[b] = true;
+        Places& p = at[b];
+        if (p.low != none && a >= p.low && a <= p.high) return;
+        p.low = std::min(p.low, a);
+        p.high = std::max(p.high, a);
+        if (!p.queued) {
+            p.queued = true;
             pending.push_back(static_cast<std::uint32_t>(b));
         }
     };
@@ -105,21 +110,23 @@ std::optional<std::uint64_t> capped_places(const Rule& rule) {
     while (!pending.empty()) {
         const std::uint32_t b = pending.back();
         pending.pop_back();
-        queued[b] = false;
+        Places& p = at[b];
+        p.queued = false;
         const std::int64_t balance = t.floor + 1 + static_cast<std::int64_t>(b);
-        const bool first_time = moved_low[b] == none;
-        const std::uint32_t from = low[b], below = first_time ? high[b] + 1 : moved_low[b];
-        const std::uint32_t above = first_time ? high[b] + 1 : moved_high[b] + 1;
-        work += (below - from) + (high[b] + 1 - above);
+        // The places new since the last visit: below the followed run, and above it.
+        const std::uint32_t low = p.low, high = p.high;
+        const bool first_time = p.moved_low == none;
+        const std::uint32_t below = first_time ? high + 1 : p.moved_low, above = first_time ? high + 1 : p.moved_high + 1;
+        work += (below - low) + (high + 1 - above);
         if (work > most_relaxed) return std::nullopt;
-        for (std::uint32_t a = from; a < below; ++a) follow(balance, a);
-        for (std::uint32_t a = above; a <= high[b]; ++a) follow(balance, a);
-        moved_low[b] = low[b];
-        moved_high[b] = high[b];
+        p.moved_low = low;
+        p.moved_high = high;
+        for (std::uint32_t a = low; a < below; ++a) follow(balance, a);
+        for (std::uint32_t a = above; a <= high; ++a) follow(balance, a);
     }
     std::uint64_t states = 0;
-    for (std::size_t b = 0; b < range; ++b)
-        if (low[b] != none) states += high[b] - low[b] + 1;
+    for (const Places& p : at)
+        if (p.low != none) states += p.high - p.low + 1;
     return states;
 }
 

@@ -107,8 +107,9 @@ def test_the_house_keeps_its_edge_of_everything_staked(name, bet, wheel):
             got = solved(name, 1, 60, 25, 45, bet=bet, wheel=wheel, table_max=table_max, when_short=when_short,
                          max_states=200_000 if name in LISTS else None)
         except odds.TooLarge as e:
-            # Lists capped at a table's limit on an even-money bet: finite, but millions of lists.
-            assert name in LISTS and "(the cap)" in str(e), e
+            # Lists capped at a table's limit on an even-money bet: finite, but millions of lists,
+            # past the cap once walked, or at once past the memory a cyclic chain of the cap holds.
+            assert name in LISTS and ("(the cap)" in str(e) or "MiB a solve may hold" in str(e)), e
             continue
         if got is None:
             continue
