@@ -72,6 +72,7 @@ private:
         bool to_level = false;
     };
     std::uint32_t exit_slot(std::int64_t level);
+    void pair_states();
 
     const Levels& levels_;
     const Tick& tick_;
@@ -172,6 +173,38 @@ void Walker::walk(std::int64_t level) {
     std::sort(sorted_exits_.begin(), sorted_exits_.end());
 }
 
+// Pairs a state with an earlier one when each moves into the other once (Oscar's Grind:
+// a loss from a series' last stake and the win that brings it back), so that a sweep
+// solves the two together (see SpinMoves): a pair's move back no longer waits a sweep.
+void Walker::pair_states() {
+    const std::size_t n = size();
+    in_.pair.assign(n, 0);
+    const auto moves_into = [this](std::size_t from, std::size_t to) {
+        int count = 0;
+        for (const Move& m : moves_[order_[from]]) count += m.to != absent && position_[m.to] == to ? 1 : 0;
+        return count;
+    };
+    // Puts the move into `w` from `from` last among w's moves in.
+    const auto last_from = [this](std::size_t w, std::size_t from) {
+        for (std::uint32_t e = in_.first[w]; e < in_.first[w + 1]; ++e)
+            if ((in_.in[e] >> 1) == from) std::swap(in_.in[e], in_.in[in_.first[w + 1] - 1]);
+    };
+    for (std::size_t w = 0; w < n; ++w) {
+        if (in_.self[w] != 0) continue;
+        for (const Move& m : moves_[order_[w]]) {
+            if (m.to == absent) continue;
+            const std::size_t u = position_[m.to];
+            if (u >= w || in_.pair[u] != 0 || in_.self[u] != 0 || moves_into(w, u) != 1 || moves_into(u, w) != 1)
+                continue;
+            in_.pair[u] = 1;
+            in_.pair[w] = 2;
+            last_from(u, w);
+            last_from(w, u);
+            break;
+        }
+    }
+}
+
 Record Walker::solve() {
     const std::size_t n = size();
     if (n >= SpinMoves::most_states) throw std::runtime_error("a level has too many states to be swept");
@@ -213,6 +246,7 @@ Record Walker::solve() {
             if (to != w) in_.in[fill[to]++] = (static_cast<std::uint32_t>(w) << 1) | (k == 0 ? 1U : 0U);
         }
     }
+    pair_states();
     f_.assign(n, 0.0);
     f_[position_[0]] = 1.0;
     weight_.resize(n);

@@ -17,7 +17,9 @@ constexpr std::uint32_t tick_every = 1U << 12;
 
 // The stopping rule. Gauss-Seidel from x = 0 on (I - Q^T) x = f, with Q sub-stochastic
 // and f non-negative, raises every x monotonically towards the visits, so the residual
-// r = f + Q^T x - x stays non-negative, and summing the equations gives exactly
+// r = f + Q^T x - x stays non-negative (a pair of states solved together, see SpinMoves,
+// is the same: their two equations are solved exactly with the others' visits below
+// theirs, so both rise and stay below the visits), and summing the equations gives exactly
 //     sum(r) = sum(f) - sum_v x_v out_v        (out_v: v's chance of leaving the part).
 // The error x* - x = (I - Q^T)^-1 r is the visits r's mass has still to make, and every
 // unit of it leaves the part once: the chance of each way out (an end, a root, a later
@@ -78,12 +80,53 @@ double inflow(const SpinMoves& m, std::size_t w, const double* x) {
     return m.chance[1] * won + m.chance[0] * lost;
 }
 
+// One sweep's update of the states [begin, end) in order (`part`: scratch, one per state).
+void update(const InMoves& m, const std::vector<double>& f, double* x, std::vector<double>&, std::size_t begin,
+            std::size_t end) {
+    for (std::size_t w = begin; w < end; ++w) {
+        const double s = f[w] + inflow(m, w, x);
+        x[w] = m.self[w] == 0 ? s : s / (1.0 - m.self[w]);
+    }
+}
+void update(const SpinMoves& m, const std::vector<double>& f, double* x, std::vector<double>& part, std::size_t begin,
+            std::size_t end) {
+    for (std::size_t w = begin; w < end; ++w) {
+        const std::uint8_t pair = m.pair[w];
+        if (pair == 0) {
+            const double s = f[w] + inflow(m, w, x);
+            x[w] = m.self[w] == 0 ? s : s / (1.0 - m.self[w]);
+            continue;
+        }
+        // A pair's last move in is the other's, left out of its own inflow `s`.
+        const std::uint32_t last = m.in[m.first[w + 1] - 1];
+        double won = 0, lost = 0;
+        for (std::uint32_t e = m.first[w]; e + 1 < m.first[w + 1]; ++e) {
+            const std::uint32_t v = m.in[e];
+            ((v & 1U) != 0 ? won : lost) += x[v >> 1];
+        }
+        const double s = f[w] + m.chance[1] * won + m.chance[0] * lost;
+        const std::uint32_t u = last >> 1;
+        if (pair == 1) {
+            part[w] = s;
+            x[w] = s + m.chance[last & 1U] * x[u];
+        } else {
+            // x_u = part_u + c_wu x_w and x_w = s + c_uw x_u, solved together.
+            const std::uint32_t back = m.in[m.first[u + 1] - 1];
+            const double c_wu = m.chance[back & 1U], c_uw = m.chance[last & 1U];
+            const double xu = (part[u] + c_wu * s) / (1.0 - c_wu * c_uw);
+            x[u] = xu;
+            x[w] = s + c_uw * xu;
+        }
+    }
+}
+
 template <class Moves>
 bool swept(const Moves& m, const std::vector<double>& f, const std::vector<double>& weight, std::vector<double>& x,
            const std::function<void()>& tick) {
     const std::size_t n = f.size();
     x.assign(n, 0.0);
     double* const xs = x.data();
+    std::vector<double> part(n, 0.0);
     Sum inflow_sum;
     for (const double v : f) inflow_sum += v;
     const double total_in = inflow_sum.value();
@@ -102,18 +145,16 @@ bool swept(const Moves& m, const std::vector<double>& f, const std::vector<doubl
             } else {
                 until_tick -= end - begin;
             }
-            for (std::size_t w = begin; w < end; ++w) {
-                const double s = f[w] + inflow(m, w, xs);
-                xs[w] = m.self[w] == 0 ? s : s / (1.0 - m.self[w]);
-            }
-            if (check)
-                for (std::size_t w = begin; w < end; ++w) {
-                    out += xs[w] * m.out[w];
-                    spins += xs[w];
-                    staked += xs[w] * weight[w];
-                }
+            update(m, f, xs, part, begin, end);
         }
         if (check) {
+            // After the sweep: a pair's update may raise an earlier state's visits.
+            for (std::size_t w = 0; w < n; ++w) {
+                if ((w & (tick_every - 1)) == tick_every - 1) tick();
+                out += xs[w] * m.out[w];
+                spins += xs[w];
+                staked += xs[w] * weight[w];
+            }
             spins_tail.next(spins.value());
             staked_tail.next(staked.value());
             if (total_in - out.value() <= mass_tolerance * total_in && spins_tail.done && staked_tail.done) return true;

@@ -29,10 +29,14 @@ struct InMoves {
 
 // The same for a part whose every move is a spin's win or loss: a move into w is held in
 // 4 bytes, its source's number times two plus 1 for a win (chance[1]) or 0 for a loss
-// (chance[0]), so that a sweep reads a quarter of the bytes InMoves takes.
+// (chance[0]), so that a sweep reads a quarter of the bytes InMoves takes. Two states
+// with no move to themselves that each move once into the other (a loss and the win that
+// undoes it) may be paired: `pair` is 1 at the earlier, 2 at the later, and each one's
+// last move in comes from the other; a sweep solves the two together.
 struct SpinMoves {
     std::vector<std::uint32_t> first, in;
     std::vector<double> self, out;
+    std::vector<std::uint8_t> pair;
     std::array<double, 2> chance{};
     // The most states a part may have for its moves to fit in 4 bytes.
     static constexpr std::size_t most_states = std::size_t{1} << 31;
