@@ -41,8 +41,8 @@ public:
     void walk(std::int64_t level);
     std::size_t size() const noexcept { return cells_.size(); }
     std::int64_t largest_stake() const noexcept { return largest_; }
-    // The levels the last walk leaves to, each once.
-    const std::vector<std::int64_t>& exits_to() const noexcept { return exit_levels_; }
+    // The levels the last walk leaves to, each once, in order.
+    const std::vector<std::int64_t>& exits_to() const noexcept { return sorted_exits_; }
     Record solve();
 
     // Every end met, numbered in order.
@@ -64,15 +64,15 @@ private:
     std::uint32_t local(std::uint64_t cell);
     std::uint32_t end_number(std::int64_t balance, End how);
 
-    // What one move of a state does, before the states are ordered: an inner move to a
-    // walk number, or an exit (to a level's root, or an end).
+    // What one move of a state does (a win's, then a loss's), before the states are
+    // ordered: an inner move to a walk number, or an exit (to a level's root, or an end).
     struct Move {
         std::uint32_t to = absent;  // walk number, or absent for an exit
-        std::uint32_t exit = 0;     // exit: end's number, or the level's slot with ends_flag clear
+        std::uint32_t exit = 0;     // exit: the level's slot in exit_levels_, or the end's number
         bool to_level = false;
-        std::int64_t level = 0;
-        double chance = 0;
     };
+    std::uint32_t exit_slot(std::int64_t level);
+    void pair_states();
 
     const Levels& levels_;
     const Tick& tick_;
@@ -83,18 +83,29 @@ private:
     std::vector<std::uint64_t> cells_;
     std::vector<std::int64_t> stakes_;
     std::vector<std::array<Move, 2>> moves_;
-    std::vector<std::int64_t> exit_levels_;
+    std::vector<std::int64_t> exit_levels_, sorted_exits_;  // by slot; sorted
+    std::unordered_map<std::int64_t, std::uint32_t> exit_slots_;
+    std::uint64_t box_ = 0;
     std::unordered_map<std::int64_t, std::uint32_t> end_numbers_;  // by 4 * balance + how
     std::int64_t largest_ = 0;
-    // The level in sweep order.
-    std::vector<std::uint32_t> order_;
-    InMoves in_;
+    // The level in sweep order, each walk number's place in it, and the solve's arrays
+    // (kept from level to level).
+    std::vector<std::uint32_t> order_, position_;
+    SpinMoves in_;
+    std::vector<double> f_, weight_, x_, to_roots_, ends_met_;
+    std::vector<std::uint8_t> end_met_;
 };
 
 std::uint32_t Walker::end_number(std::int64_t balance, End how) {
     const auto [at, added] =
         end_numbers_.try_emplace(4 * balance + static_cast<std::int64_t>(how), static_cast<std::uint32_t>(ends_.size()));
     if (added) ends_.emplace_back(balance, how);
+    return at->second;
+}
+
+std::uint32_t Walker::exit_slot(std::int64_t level) {
+    const auto [at, added] = exit_slots_.try_emplace(level, static_cast<std::uint32_t>(exit_levels_.size()));
+    if (added) exit_levels_.push_back(level);
     return at->second;
 }
 
@@ -120,8 +131,10 @@ void Walker::walk(std::int64_t level) {
     stakes_.clear();
     moves_.clear();
     exit_levels_.clear();
+    exit_slots_.clear();
     level_ = level;
     const std::uint64_t box = levels_.cells(level);
+    box_ = box;
     if (box <= densest_box) {
         hashed_.reset();
         if (dense_.size() < box) dense_.resize(box, absent);
@@ -140,7 +153,6 @@ void Walker::walk(std::int64_t level) {
         for (int k = 0; k < 2; ++k) {
             const Target& t = k == 0 ? spin.won : spin.lost;
             Move& m = moves[static_cast<std::size_t>(k)];
-            m.chance = k == 0 ? levels_.win_chance() : 1.0 - levels_.win_chance();
             if (t.end != End::none) {
                 m.exit = end_number(t.balance, t.end);
             } else if (t.level != level) {
@@ -150,56 +162,128 @@ void Walker::walk(std::int64_t level) {
                                       " enters another level other than at its root: the level-by-level solve "
                                       "does not hold for these rules");
                 m.to_level = true;
-                m.level = t.level;
-                exit_levels_.push_back(t.level);
+                m.exit = exit_slot(t.level);
             } else {
                 m.to = local(t.cell);  // may grow cells_; `cell` is a copy
             }
         }
         moves_.push_back(moves);
     }
-    std::sort(exit_levels_.begin(), exit_levels_.end());
-    exit_levels_.erase(std::unique(exit_levels_.begin(), exit_levels_.end()), exit_levels_.end());
+    sorted_exits_ = exit_levels_;
+    std::sort(sorted_exits_.begin(), sorted_exits_.end());
+}
+
+// Pairs a state with an earlier one when each moves into the other once (Oscar's Grind:
+// a loss from a series' last stake and the win that brings it back), so that a sweep
+// solves the two together (see SpinMoves): a pair's move back no longer waits a sweep.
+void Walker::pair_states() {
+    const std::size_t n = size();
+    in_.pair.assign(n, 0);
+    const auto moves_into = [this](std::size_t from, std::size_t to) {
+        int count = 0;
+        for (const Move& m : moves_[order_[from]]) count += m.to != absent && position_[m.to] == to ? 1 : 0;
+        return count;
+    };
+    // Puts the move into `w` from `from` last among w's moves in.
+    const auto last_from = [this](std::size_t w, std::size_t from) {
+        for (std::uint32_t e = in_.first[w]; e < in_.first[w + 1]; ++e)
+            if ((in_.in[e] >> 1) == from) std::swap(in_.in[e], in_.in[in_.first[w + 1] - 1]);
+    };
+    for (std::size_t w = 0; w < n; ++w) {
+        if (in_.self[w] != 0) continue;
+        for (const Move& m : moves_[order_[w]]) {
+            if (m.to == absent) continue;
+            const std::size_t u = position_[m.to];
+            if (u >= w || in_.pair[u] != 0 || in_.self[u] != 0 || moves_into(w, u) != 1 || moves_into(u, w) != 1)
+                continue;
+            in_.pair[u] = 1;
+            in_.pair[w] = 2;
+            last_from(u, w);
+            last_from(w, u);
+            break;
+        }
+    }
 }
 
 Record Walker::solve() {
     const std::size_t n = size();
-    // The sweep order: by cell.
-    order_.resize(n);
-    std::iota(order_.begin(), order_.end(), 0U);
-    std::sort(order_.begin(), order_.end(), [this](std::uint32_t a, std::uint32_t b) { return cells_[a] < cells_[b]; });
-    std::vector<std::uint32_t> position(n);
-    for (std::size_t i = 0; i < n; ++i) position[order_[i]] = static_cast<std::uint32_t>(i);
-    in_.build(n, [&](std::size_t w, auto add) {
-        for (const Move& m : moves_[order_[w]]) add(m.to == absent ? InMoves::none : position[m.to], m.chance);
-    });
-    std::vector<double> f(n, 0.0), weight(n);
-    f[position[0]] = 1.0;
-    for (std::size_t w = 0; w < n; ++w) weight[w] = static_cast<double>(stakes_[order_[w]]);
-    std::vector<double> x;
-    visits_of(in_, f, weight, x, [this] { tick_(done_, total_); });
+    if (n >= SpinMoves::most_states) throw std::runtime_error("a level has too many states to be swept");
+    // The sweep order: by cell (a dense box is read in order; a hashed one is sorted).
+    order_.clear();
+    if (hashed_) {
+        order_.resize(n);
+        std::iota(order_.begin(), order_.end(), 0U);
+        std::sort(order_.begin(), order_.end(), [this](std::uint32_t a, std::uint32_t b) { return cells_[a] < cells_[b]; });
+    } else {
+        for (std::uint64_t cell = 0; cell < box_; ++cell)
+            if (dense_[cell] != absent) order_.push_back(dense_[cell]);
+    }
+    position_.resize(n);
+    for (std::size_t i = 0; i < n; ++i) position_[order_[i]] = static_cast<std::uint32_t>(i);
+    // The moves into each state, in sweep order (see SpinMoves): a win is move 0, a loss move 1.
+    const double win = levels_.win_chance();
+    in_.chance = {1.0 - win, win};
+    in_.first.assign(n + 1, 0);
+    in_.self.assign(n, 0.0);
+    in_.out.assign(n, 0.0);
+    for (std::size_t w = 0; w < n; ++w) {
+        const std::array<Move, 2>& moves = moves_[order_[w]];
+        for (std::size_t k = 0; k < 2; ++k) {
+            const double chance = in_.chance[k == 0 ? 1 : 0];
+            if (moves[k].to == absent) in_.out[w] += chance;
+            else if (position_[moves[k].to] == w) in_.self[w] += chance;
+            else ++in_.first[position_[moves[k].to] + 1];
+        }
+    }
+    for (std::size_t w = 0; w < n; ++w) in_.first[w + 1] += in_.first[w];
+    in_.in.resize(in_.first[n]);
+    std::vector<std::uint32_t> fill(in_.first.begin(), in_.first.end() - 1);
+    for (std::size_t w = 0; w < n; ++w) {
+        const std::array<Move, 2>& moves = moves_[order_[w]];
+        for (std::size_t k = 0; k < 2; ++k) {
+            if (moves[k].to == absent) continue;
+            const std::uint32_t to = position_[moves[k].to];
+            if (to != w) in_.in[fill[to]++] = (static_cast<std::uint32_t>(w) << 1) | (k == 0 ? 1U : 0U);
+        }
+    }
+    pair_states();
+    f_.assign(n, 0.0);
+    f_[position_[0]] = 1.0;
+    weight_.resize(n);
+    for (std::size_t w = 0; w < n; ++w) weight_[w] = static_cast<double>(stakes_[order_[w]]);
+    visits_of(in_, f_, weight_, x_, [this] { tick_(done_, total_); });
 
     Record r;
     r.level = level_;
     Sum spins, staked;
-    std::unordered_map<std::int64_t, double> to_roots;
-    std::unordered_map<std::uint32_t, double> ends_met;
+    to_roots_.assign(exit_levels_.size(), 0.0);
+    ends_met_.resize(ends_.size());
+    end_met_.resize(ends_.size());
+    std::fill(ends_met_.begin(), ends_met_.end(), 0.0);
+    std::fill(end_met_.begin(), end_met_.end(), std::uint8_t{0});
     for (std::size_t w = 0; w < n; ++w) {
         const std::uint32_t v = order_[w];
-        spins += x[w];
-        staked += x[w] * static_cast<double>(stakes_[v]);
-        for (const Move& m : moves_[v]) {
+        const double x = x_[w];
+        spins += x;
+        staked += x * static_cast<double>(stakes_[v]);
+        for (std::size_t k = 0; k < 2; ++k) {
+            const Move& m = moves_[v][k];
             if (m.to != absent) continue;
-            if (m.to_level) to_roots[m.level] += x[w] * m.chance;
-            else ends_met[m.exit] += x[w] * m.chance;
+            const double c = x * in_.chance[k == 0 ? 1 : 0];
+            if (m.to_level) {
+                to_roots_[m.exit] += c;
+            } else {
+                ends_met_[m.exit] += c;
+                end_met_[m.exit] = 1;
+            }
         }
     }
     r.spins = spins.value();
     r.staked = staked.value();
-    r.to_roots.assign(to_roots.begin(), to_roots.end());
-    r.ends.assign(ends_met.begin(), ends_met.end());
+    for (std::size_t slot = 0; slot < exit_levels_.size(); ++slot) r.to_roots.emplace_back(exit_levels_[slot], to_roots_[slot]);
+    for (std::size_t end = 0; end < ends_.size(); ++end)
+        if (end_met_[end] != 0) r.ends.emplace_back(static_cast<std::uint32_t>(end), ends_met_[end]);
     std::sort(r.to_roots.begin(), r.to_roots.end());
-    std::sort(r.ends.begin(), r.ends.end());
     return r;
 }
 

@@ -12,7 +12,8 @@
 //
 // Inside a level the visits solve (I - Q^T) x = e_root by forward Gauss-Seidel sweeps in
 // the order the level numbers its cells (so a rule numbers them in the order visits flow:
-// Oscar's Grind by stake, then depth), see sweeps.hpp.
+// Oscar's Grind by stake, then depth), two states that move into each other solved
+// together, see sweeps.hpp.
 //
 // To plug a progression in, derive from Levels: number the states of a level densely as
 // cells 0 .. cells(level) - 1 (a box of coordinates; a cell no state uses costs one slot

@@ -2,6 +2,7 @@
 
 #include <Eigen/SparseCore>
 #include <Eigen/SparseLU>
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -16,7 +17,9 @@ constexpr std::uint32_t tick_every = 1U << 12;
 
 // The stopping rule. Gauss-Seidel from x = 0 on (I - Q^T) x = f, with Q sub-stochastic
 // and f non-negative, raises every x monotonically towards the visits, so the residual
-// r = f + Q^T x - x stays non-negative, and summing the equations gives exactly
+// r = f + Q^T x - x stays non-negative (a pair of states solved together, see SpinMoves,
+// is the same: their two equations are solved exactly with the others' visits below
+// theirs, so both rise and stay below the visits), and summing the equations gives exactly
 //     sum(r) = sum(f) - sum_v x_v out_v        (out_v: v's chance of leaving the part).
 // The error x* - x = (I - Q^T)^-1 r is the visits r's mass has still to make, and every
 // unit of it leaves the part once: the chance of each way out (an end, a root, a later
@@ -53,36 +56,105 @@ struct Tail {
     }
 };
 
-bool swept(const InMoves& m, const std::vector<double>& f, const std::vector<double>& weight, std::vector<double>& x,
+// The moves into w, each as (source, chance), and the sum of their visits' inflow.
+template <class Each>
+void each_in(const InMoves& m, std::size_t w, Each each) {
+    for (std::uint32_t e = m.first[w]; e < m.first[w + 1]; ++e) each(m.in[e].first, m.in[e].second);
+}
+template <class Each>
+void each_in(const SpinMoves& m, std::size_t w, Each each) {
+    for (std::uint32_t e = m.first[w]; e < m.first[w + 1]; ++e) each(m.in[e] >> 1, m.chance[m.in[e] & 1U]);
+}
+double inflow(const InMoves& m, std::size_t w, const double* x) {
+    double s = 0;
+    for (std::uint32_t e = m.first[w]; e < m.first[w + 1]; ++e) s += m.in[e].second * x[m.in[e].first];
+    return s;
+}
+double inflow(const SpinMoves& m, std::size_t w, const double* x) {
+    // The wins and the losses summed apart, each times its chance once.
+    double won = 0, lost = 0;
+    for (std::uint32_t e = m.first[w]; e < m.first[w + 1]; ++e) {
+        const std::uint32_t v = m.in[e];
+        ((v & 1U) != 0 ? won : lost) += x[v >> 1];
+    }
+    return m.chance[1] * won + m.chance[0] * lost;
+}
+
+// One sweep's update of the states [begin, end) in order (`part`: scratch, one per state).
+void update(const InMoves& m, const std::vector<double>& f, double* x, std::vector<double>&, std::size_t begin,
+            std::size_t end) {
+    for (std::size_t w = begin; w < end; ++w) {
+        const double s = f[w] + inflow(m, w, x);
+        x[w] = m.self[w] == 0 ? s : s / (1.0 - m.self[w]);
+    }
+}
+void update(const SpinMoves& m, const std::vector<double>& f, double* x, std::vector<double>& part, std::size_t begin,
+            std::size_t end) {
+    for (std::size_t w = begin; w < end; ++w) {
+        const std::uint8_t pair = m.pair[w];
+        if (pair == 0) {
+            const double s = f[w] + inflow(m, w, x);
+            x[w] = m.self[w] == 0 ? s : s / (1.0 - m.self[w]);
+            continue;
+        }
+        // A pair's last move in is the other's, left out of its own inflow `s`.
+        const std::uint32_t last = m.in[m.first[w + 1] - 1];
+        double won = 0, lost = 0;
+        for (std::uint32_t e = m.first[w]; e + 1 < m.first[w + 1]; ++e) {
+            const std::uint32_t v = m.in[e];
+            ((v & 1U) != 0 ? won : lost) += x[v >> 1];
+        }
+        const double s = f[w] + m.chance[1] * won + m.chance[0] * lost;
+        const std::uint32_t u = last >> 1;
+        if (pair == 1) {
+            part[w] = s;
+            x[w] = s + m.chance[last & 1U] * x[u];
+        } else {
+            // x_u = part_u + c_wu x_w and x_w = s + c_uw x_u, solved together.
+            const std::uint32_t back = m.in[m.first[u + 1] - 1];
+            const double c_wu = m.chance[back & 1U], c_uw = m.chance[last & 1U];
+            const double xu = (part[u] + c_wu * s) / (1.0 - c_wu * c_uw);
+            x[u] = xu;
+            x[w] = s + c_uw * xu;
+        }
+    }
+}
+
+template <class Moves>
+bool swept(const Moves& m, const std::vector<double>& f, const std::vector<double>& weight, std::vector<double>& x,
            const std::function<void()>& tick) {
     const std::size_t n = f.size();
     x.assign(n, 0.0);
-    Sum inflow;
-    for (const double v : f) inflow += v;
-    const double total_in = inflow.value();
+    double* const xs = x.data();
+    std::vector<double> part(n, 0.0);
+    Sum inflow_sum;
+    for (const double v : f) inflow_sum += v;
+    const double total_in = inflow_sum.value();
     Tail spins_tail, staked_tail;
-    std::uint32_t until_tick = tick_every;
+    std::size_t until_tick = 0;
     for (int sweep = 1; sweep <= most_sweeps; ++sweep) {
         // The sums are taken every `checked_every` sweeps only (the rule then reads the
         // increments and their ratio over that many sweeps: the same bound holds).
         const bool check = sweep % checked_every == 0;
         Sum out, spins, staked;
-        for (std::size_t w = 0; w < n; ++w) {
-            if (--until_tick == 0) {
+        for (std::size_t begin = 0; begin < n; begin += tick_every) {
+            const std::size_t end = std::min<std::size_t>(n, begin + tick_every);
+            if (until_tick <= end - begin) {
                 until_tick = tick_every;
                 tick();
+            } else {
+                until_tick -= end - begin;
             }
-            double s = f[w];
-            for (std::uint32_t e = m.first[w]; e < m.first[w + 1]; ++e) s += m.in[e].second * x[m.in[e].first];
-            const double xw = m.self[w] == 0 ? s : s / (1.0 - m.self[w]);
-            x[w] = xw;
-            if (check) {
-                out += xw * m.out[w];
-                spins += xw;
-                staked += xw * weight[w];
-            }
+            update(m, f, xs, part, begin, end);
         }
         if (check) {
+            // After the sweep: a pair's update may raise an earlier state's visits.
+            for (std::size_t w = 0; w < n; ++w) {
+                if ((w & (tick_every - 1)) == tick_every - 1) tick();
+                out += xs[w] * m.out[w];
+                spins += xs[w];
+                staked += xs[w] * weight[w];
+            }
             spins_tail.next(spins.value());
             staked_tail.next(staked.value());
             if (total_in - out.value() <= mass_tolerance * total_in && spins_tail.done && staked_tail.done) return true;
@@ -93,7 +165,8 @@ bool swept(const InMoves& m, const std::vector<double>& f, const std::vector<dou
                              " sweeps: its figures cannot be bounded");
 }
 
-void factorised(const InMoves& m, const std::vector<double>& f, std::vector<double>& x) {
+template <class Moves>
+void factorised(const Moves& m, const std::vector<double>& f, std::vector<double>& x) {
     // COLAMD on the sweep order, measured with every level factorised: 0.12 s for an
     // Oscar's Grind level of 9,919 states and 0.18 s for a d'Alembert component of 43,069
     // (the natural order: 0.5 to 1.0 s for the same level, 0.2 s for 3,941 states).
@@ -103,8 +176,7 @@ void factorised(const InMoves& m, const std::vector<double>& f, std::vector<doub
     for (int w = 0; w < n; ++w) {
         const auto wi = static_cast<std::size_t>(w);
         entries.emplace_back(w, w, 1.0 - m.self[wi]);
-        for (std::uint32_t e = m.first[wi]; e < m.first[wi + 1]; ++e)
-            entries.emplace_back(w, static_cast<int>(m.in[e].first), -m.in[e].second);
+        each_in(m, wi, [&](std::uint32_t v, double c) { entries.emplace_back(w, static_cast<int>(v), -c); });
     }
     Eigen::SparseMatrix<double> a(n, n);
     a.setFromTriplets(entries.begin(), entries.end());
@@ -118,6 +190,11 @@ void factorised(const InMoves& m, const std::vector<double>& f, std::vector<doub
 }  // namespace
 
 void visits_of(const InMoves& moves, const std::vector<double>& f, const std::vector<double>& weight,
+               std::vector<double>& x, const std::function<void()>& tick) {
+    if (!swept(moves, f, weight, x, tick)) factorised(moves, f, x);
+}
+
+void visits_of(const SpinMoves& moves, const std::vector<double>& f, const std::vector<double>& weight,
                std::vector<double>& x, const std::function<void()>& tick) {
     if (!swept(moves, f, weight, x, tick)) factorised(moves, f, x);
 }

@@ -6,6 +6,7 @@
 // interrupted, so only parts small enough to factorise within a tick's interval are).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <utility>
@@ -26,10 +27,27 @@ struct InMoves {
     void build(std::size_t n, EachMove each_move);
 };
 
+// The same for a part whose every move is a spin's win or loss: a move into w is held in
+// 4 bytes, its source's number times two plus 1 for a win (chance[1]) or 0 for a loss
+// (chance[0]), so that a sweep reads a quarter of the bytes InMoves takes. Two states
+// with no move to themselves that each move once into the other (a loss and the win that
+// undoes it) may be paired: `pair` is 1 at the earlier, 2 at the later, and each one's
+// last move in comes from the other; a sweep solves the two together.
+struct SpinMoves {
+    std::vector<std::uint32_t> first, in;
+    std::vector<double> self, out;
+    std::vector<std::uint8_t> pair;
+    std::array<double, 2> chance{};
+    // The most states a part may have for its moves to fit in 4 bytes.
+    static constexpr std::size_t most_states = std::size_t{1} << 31;
+};
+
 // The visits x (each state's expected visits) for the inflow f; `weight` (a state's
 // stake) enters the stopping rule as the expected stakes do. `tick` is called at least
 // every few thousand states' work.
 void visits_of(const InMoves& moves, const std::vector<double>& f, const std::vector<double>& weight,
+               std::vector<double>& x, const std::function<void()>& tick);
+void visits_of(const SpinMoves& moves, const std::vector<double>& f, const std::vector<double>& weight,
                std::vector<double>& x, const std::function<void()>& tick);
 
 // The most states a part may have to be factorised: within about 0.15 s (see sweeps.cpp).
