@@ -51,6 +51,12 @@ def truncated_figures(game, highest):
     balances = {}
     for (_, cents), q in ends.items():
         balances[cents / 100] = balances.get(cents / 100, 0.0) + q
+    final = sorted(balances.items())
+    below = 0.0
+    for median, q in final:
+        below += q
+        if below >= 0.5:
+            break
     return {
         "chance": sum(q for (how, _), q in ends.items() if how == "goal"),
         "loss_limit_chance": sum(q for (how, _), q in ends.items() if how == "loss"),
@@ -59,6 +65,7 @@ def truncated_figures(game, highest):
         "expected_final_balance": sum(b * q for b, q in balances.items()),
         "expected_staked": float(sum(visits[v] * bets[v][3] * game.unit for v in range(n))) / 100,
         "largest_stake": max(b[3] for b in bets) * game.unit / 100,
-        "final_balances": sorted(balances.items()),
+        "median_final_balance": median,
+        "final_balances": final,
         "cut": cut,
     }
