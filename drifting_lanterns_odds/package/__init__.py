@@ -329,8 +329,13 @@ def strategy_odds(name: str | StepTable | Mapping[str, object] | os.PathLike[str
     from its terms (strategy_size): a game past MEMORY_BUDGET is refused at once with
     TooLarge, one past max_states once its states are counted. With when_short="cap" a
     d'Alembert or Fibonacci progression whose stake stays at the table's limit while its
-    place climbs without end has an infinite chain: refused with Endless, every finite
-    one is solved. Oscar's Grind is solved series by series (each series' states held
+    place climbs without end (on a bet paying 2 to 1 or more) has an infinite chain, but
+    one that repeats level by level past the limit: it is solved as such (its first
+    passage down a level to within 1e-200, the rest as any chain), its `states` counting
+    those below the repeating levels and the balances the levels above visit; its dense
+    blocks, balances squared, count in its size (past MEMORY_BUDGET: TooLarge). Only a
+    climb that cannot be bounded so is refused with Endless; strategy_length still
+    refuses every such game with Endless. Oscar's Grind is solved series by series (each series' states held
     once, then the chain of the series' starts), the others over their whole chain.
     Labouchère's and its reverse's states are every (balance, list) a game can reach,
     which grow about twentyfold for each 60 base units of loss limit plus goal and have

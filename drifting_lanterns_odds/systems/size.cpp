@@ -5,6 +5,8 @@
 #include <optional>
 #include <vector>
 
+#include "drifting_lanterns_odds/systems/tail.hpp"
+
 namespace odds::systems {
 
 namespace {
@@ -217,6 +219,7 @@ Size system_size(const Rule& rule) {
     size.levels = 1;
     size.largest_level = size.states;
     size.bytes = saturating_add(saturating_mul(size.states, per_state), ends);
+    if (!must_fit) size.bytes = saturating_add(size.bytes, tail_bytes(rule));  // levels past a runaway (tail.hpp)
     return size;
 }
 

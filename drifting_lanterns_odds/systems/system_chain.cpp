@@ -14,6 +14,7 @@
 #include "drifting_lanterns_odds/systems/size.hpp"
 #include "drifting_lanterns_odds/systems/state_table.hpp"
 #include "drifting_lanterns_odds/systems/sweeps.hpp"
+#include "drifting_lanterns_odds/systems/tail.hpp"
 
 namespace odds::systems {
 
@@ -370,7 +371,20 @@ Figures solve_system(const Rule& rule, const Money& money, std::uint64_t max_sta
         return out;
     }
     Chain chain;
-    Explorer(rule, packer, chain, max_states, tick).from(start);
+    bool endless = false;
+    try {
+        Explorer(rule, packer, chain, max_states, tick).from(start);
+    } catch (const Endless&) {
+        if (!may_run_away(rule)) throw;
+        endless = true;
+    }
+    if (endless) {  // past the runaway place the levels repeat: solved as such (tail.hpp)
+        chain = Chain();
+        const LevelledFigures solved = solve_tail(rule, max_states, tick);
+        Figures out = figures_of(money, solved.ends, solved.mass, solved.spins, solved.staked_units, solved.states);
+        out.largest_stake = static_cast<double>(solved.largest_stake * money.unit_cents) / 100.0;
+        return out;
+    }
     // D'Alembert's cut or restarted stake closes its chain into one large component whose
     // factors fill in about as n^1.5 (measured); it is swept instead, in linear memory.
     const bool sweep = rule.system() == System::dalembert && terms.when_short != WhenShort::stop;

@@ -17,7 +17,7 @@ LISTS = ("labouchere", "reverse-labouchere")
 
 
 def solved(name, *args, **options):
-    """The engine's figures, or None for a chain it proves endless (see test_a_capped_...)."""
+    """The engine's figures, or None for a chain it proves endless (Labouchère's lists)."""
     try:
         return odds.strategy_odds(name, *args, **options)
     except odds.Endless:
@@ -169,8 +169,9 @@ def test_a_game_that_ends_at_its_start():
      'drifting-lanterns plays as the plug-in does, on a single-zero wheel with when_short="stop"'),
     (lambda: odds.strategy_odds("drifting-lanterns", 1, 100, 10, 50, when_short="cap"), odds.NotOffered,
      'choose wheel="single" and when_short="stop" for it'),
-    # At the limit of 5 a win (+10, one place down) and two losses (-10, two up) climb for ever.
-    (lambda: odds.strategy_odds("dalembert", 1, 100, 10, 50, bet="dozen", table_max=5, when_short="cap"),
+    # At the limit of 5 a win (+10, one place down) and two losses (-10, two up) climb for ever:
+    # solved by its repeating levels (test_strategy_tail.py), but not walked for its length.
+    (lambda: odds.strategy_length("dalembert", 1, 100, 10, 50, bet="dozen", table_max=5, when_short="cap"),
      odds.Endless, 'dalembert with when_short="cap" has no end to its progression here'),
     (lambda: odds.strategy_size("dalembert", 1, 100, 10, 50, bet="dozen", table_max="5"), TypeError,
      "table_max must be an amount"),
