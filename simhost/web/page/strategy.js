@@ -174,7 +174,7 @@ function outsideBoxes(wheel) {
     evens.forEach(([bet, label], k) => boxes.push({bet, label, x: CELL * (1 + 2 * k), y: below + CELL * 0.8,
         w: CELL * 2, h: CELL * 0.8}));
     if (wheel !== "triple") {
-        boxes.push({bet: "top-line", label: wheel === "double" ? "Basket" : "Top line", x: 0, y: below, w: CELL, h: CELL * 0.8});
+        boxes.push({bet: "top-line", label: wheel === "double" ? "0-00-3" : "0-3", x: 0, y: below, w: CELL, h: CELL * 0.8});
     }
     return boxes;
 }
@@ -183,18 +183,28 @@ function sameList(a, b) {
     return a.length === b.length && a.every((value, k) => String(value) === String(b[k]));
 }
 
+const WIDE = CELL * 14, DEEP = CELL * 4.6;  // the layout lying down, zero on the left
+const UPRIGHT_BELOW = 480;  // pixels of room under which the layout stands up, zero on top
+
 function drawLayout() {
     const svg = $("layout");
     const wheel = ZEROS[table.wheel] ? table.wheel : "single";
-    svg.setAttribute("viewBox", `0 0 ${CELL * 14 + 2} ${CELL * 4.6 + 2}`);
+    // On a narrow window the layout stands up, as a phone shows it, so that a number stays
+    // large enough to tap: drawn lying down and turned a quarter, its labels kept upright.
+    const upright = svg.parentElement.getBoundingClientRect().width < UPRIGHT_BELOW;
+    svg.classList.toggle("upright", upright);
+    svg.setAttribute("viewBox", upright ? `0 0 ${DEEP + 2} ${WIDE + 2}` : `0 0 ${WIDE + 2} ${DEEP + 2}`);
     svg.replaceChildren();
     const bets = Array.isArray(table.steps[current].bets) ? table.steps[current].bets : [];
     const chosen = new Set(bets.flatMap((b) => (Array.isArray(b.pockets) ? b.pockets.map(String) : [])));
-    const cell = (x, y, w, h, label, colour, onPick, on) => {
+    const cell = (across, down, wide, deep, label, colour, onPick, on) => {
+        const [x, y, w, h] = upright ? [DEEP - down - deep, across, deep, wide] : [across, down, wide, deep];
         const box = svgElement("g", {class: `pick ${colour}${on ? " chosen" : ""}`, tabindex: 0, role: "button",
             "aria-label": label, "aria-pressed": String(Boolean(on))}, svg);
         svgElement("rect", {x: x + 1, y: y + 1, width: w - 2, height: h - 2, rx: 3}, box);
-        svgElement("text", {x: x + w / 2, y: y + h / 2 + 5, "text-anchor": "middle"}, box, label);
+        const [cx, cy] = [x + w / 2, y + h / 2];
+        svgElement("text", {x: cx, y: cy + 5, "text-anchor": "middle",
+            ...(h > 1.5 * w && label.length > 3 ? {transform: `rotate(-90 ${cx} ${cy})`} : {})}, box, label);
         box.addEventListener("click", onPick);
         box.addEventListener("keydown", (event) => {
             if (event.key === "Enter" || event.key === " ") { event.preventDefault(); onPick(); }
@@ -388,6 +398,7 @@ function showTableRefusal() {
 }
 
 function redraw() {
+    if (!picked.length) $("pick-hint").textContent = "";
     drawTableFields();
     drawSteps();
     drawLayout();
@@ -480,6 +491,8 @@ $("download-strategy").addEventListener("click", download);
 $("upload-strategy").addEventListener("change", upload);
 $("copy-link").addEventListener("click", copyLink);
 $("setting").addEventListener("input", askSoon);
+let turning = null;
+window.addEventListener("resize", () => { clearTimeout(turning); turning = setTimeout(drawLayout, 150); });
 window.addEventListener("hashchange", () => { openLink(); edited(); });
 openLink();
 redraw();
