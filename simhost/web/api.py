@@ -176,7 +176,7 @@ def shown_figures(odds: Any, s: Setting, currency: str, timing: Timing) -> dict[
     }
 
 
-def own_game(own: fields.Own, timing: Timing, progress: Progress) -> dict[str, Any]:
+def steps_game(own: fields.StepsAsked, timing: Timing, progress: Progress) -> dict[str, Any]:
     """A player's step table at the game's amounts: the figures a game answers, in the same
     words, with the table's own wheel, rule and what a short stake does."""
     s, c, table = own.asked.setting, own.asked.currency, own.table
@@ -425,5 +425,5 @@ ROUTES = {
     "/api/grid": Route(fields.grid, grid, streamed=True),
     "/api/comparison": Route(fields.comparison, comparison, streamed=True),
     "/api/night": Route(fields.night, night),
-    "/api/strategy": Route(fields.own, own_game),
+    "/api/strategy": Route(fields.steps, steps_game),
 }

@@ -123,14 +123,14 @@ class StepRefused(Refused):
 
 
 @dataclass(frozen=True)
-class Own:
+class StepsAsked:
     """A checked question of a player's own step table: its game's amounts and place (the
     mode plays no part) and the table, checked whole."""
     asked: Asked
     table: Any
 
 
-def own(fields: Mapping[str, object], catalog: Catalog) -> Own:
+def steps(fields: Mapping[str, object], catalog: Catalog) -> StepsAsked:
     """The amounts are checked as the game's, then the table in its JSON form."""
     checked = check.game(catalog, balance=text(fields, "balance"), goal=text(fields, "goal"),
                          max_loss=text(fields, "max_loss"), base_unit=text(fields, "base_unit"),
@@ -144,7 +144,7 @@ def own(fields: Mapping[str, object], catalog: Catalog) -> Own:
     except ValueError as e:  # the engine's StrategyError, naming the step and the field
         where = str(getattr(e, "where", "the strategy"))
         raise StepRefused(where, str(e)) from None
-    return Own(asked, table)
+    return StepsAsked(asked, table)
 
 
-__all__ = ["Asked", "Own", "Refused", "StepRefused", "comparison", "game", "grid", "night", "own"]
+__all__ = ["Asked", "Refused", "StepRefused", "StepsAsked", "comparison", "game", "grid", "night", "steps"]

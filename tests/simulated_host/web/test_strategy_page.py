@@ -1,6 +1,7 @@
 """The step-table editor in a real browser: a table built by clicking the layout, its figures
 the engine's, the file it downloads read by the command line's loader to the same figures,
-and the page's address reopening it (on a narrow window); a broken address says so."""
+the page's address reopening it (on a narrow window), and the file opened again; a broken
+address says so."""
 import base64
 import json
 
@@ -85,5 +86,9 @@ def test_a_table_built_on_the_layout_is_solved_downloaded_and_reopened_from_its_
     narrow.goto(f"{base}#strategy={base64.urlsafe_b64encode(json.dumps(marked_up).encode()).decode().rstrip('=')}")
     wait_for_table(narrow, marked_up)
     assert narrow.locator("#injected").count() == 0 and '<img src=x id="injected">' in narrow.inner_text("#strategy-setting")
+    # The downloaded file opens again.
+    narrow.set_input_files("#upload-strategy", str(saved))
+    wait_for_table(narrow, BUILT)
+    assert narrow.inner_text("#share-status") == "Opened my-strategy.json."
     narrow.close()
     assert errors == []
