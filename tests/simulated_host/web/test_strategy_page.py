@@ -42,6 +42,12 @@ def shown_chance(page, table):
 def test_a_table_built_on_the_layout_is_solved_downloaded_and_reopened_from_its_link(page, browser, tmp_path):
     page.wait_for_selector("#strategy[data-state=ready]", timeout=WAIT_MS)
     page.click("#steps .remove-bet")  # the first table's one unit on red
+    # Step 1 now sits every spin out and leads back to itself: refused beside it, in the check's words.
+    with pytest.raises(odds.StrategyError) as mistake:
+        odds.step_table.from_data({**BUILT, "steps": [{"bets": [], "up": 1, "even": 1, "down": 1}]})
+    page.wait_for_function("document.getElementById('step-1-error').textContent !== ''", timeout=WAIT_MS)
+    assert page.inner_text("#step-1-error") == str(mistake.value)
+    assert page.get_attribute("#steps .step >> nth=0", "aria-invalid") == "true"
     page.select_option("#bet-kind", "split")
     pocket(page, 17)
     pocket(page, 20)
