@@ -188,6 +188,8 @@
     const WIDE = CELL * 14, DEEP = CELL * 4.6;  // the layout lying down, zero on the left
     const UPRIGHT_BELOW = 480;  // pixels of room under which the layout stands up, zero on top
 
+    let turned = null;  // a box of the layout lying down, as drawn: (x, y, width, height) -> the same
+
     function drawLayout() {
         const svg = $("layout");
         const wheel = ZEROS[stepTable.wheel] ? stepTable.wheel : "single";
@@ -199,8 +201,9 @@
         svg.replaceChildren();
         const bets = Array.isArray(stepTable.steps[current].bets) ? stepTable.steps[current].bets : [];
         const chosen = new Set(bets.flatMap((b) => (Array.isArray(b.pockets) ? b.pockets.map(String) : [])));
+        turned = (across, down, wide, deep) => (upright ? [DEEP - down - deep, across, deep, wide] : [across, down, wide, deep]);
         const cell = (across, down, wide, deep, label, colour, onPick, on) => {
-            const [x, y, w, h] = upright ? [DEEP - down - deep, across, deep, wide] : [across, down, wide, deep];
+            const [x, y, w, h] = turned(across, down, wide, deep);
             const box = svgElement("g", {class: `pick ${colour}${on ? " chosen" : ""}`, tabindex: 0, role: "button",
                 "aria-label": label, "aria-pressed": String(Boolean(on))}, svg);
             svgElement("rect", {x: x + 1, y: y + 1, width: w - 2, height: h - 2, rx: 3}, box);
@@ -232,6 +235,40 @@
             const box = cell(outside.x, outside.y, outside.w, outside.h, outside.label, "outside", () => pickBox(outside), on);
             box.dataset.bet = outside.bet;
         }
+        if ($("bet-kind").value === "layout") {
+            for (const edge of edges()) {
+                const [x, y, w, h] = turned(edge.x - EDGE / 2, edge.y - EDGE / 2, edge.w || EDGE, edge.h || EDGE);
+                const zone = svgElement("rect", {x, y, width: w, height: h, class: "edge"}, svg);
+                svgElement("title", {}, zone, `${edge.bet} ${edge.pockets.join(", ")}`);
+                zone.dataset.edge = edge.pockets.join(",");
+                zone.addEventListener("click", () => { picked = []; placeBet(edge.bet, edge.pockets); });
+            }
+        }
+    }
+
+    const EDGE = 12;  // the depth of a line or a corner between numbers that takes a click
+
+    // The bets on a line or a corner between numbers, as a layout takes them: a split on the
+    // line between two numbers, a corner where four meet, a street on the outer edge of its
+    // three numbers, a six-line where two streets meet on it. Zero's own splits and streets
+    // are picked pocket by pocket.
+    function edges() {
+        const at = (n) => [CELL * (1 + Math.floor((n - 1) / 3)), CELL * (2 - (n - 1) % 3)];  // a number's box
+        const found = [];
+        for (let n = 1; n <= 36; n++) {
+            const [x, y] = at(n);
+            const inside = CELL - 2 * EDGE;
+            if (n % 3 !== 0) found.push({bet: "split", pockets: [n, n + 1], x: x + EDGE * 1.5, y, w: inside});
+            if (n <= 33) {
+                found.push({bet: "split", pockets: [n, n + 3], x: x + CELL, y: y + EDGE * 1.5, h: inside});
+                if (n % 3 !== 0) found.push({bet: "corner", pockets: [n, n + 1, n + 3, n + 4], x: x + CELL, y});
+            }
+            if (n % 3 === 1) {
+                found.push({bet: "street", pockets: [n, n + 1, n + 2], x: x + EDGE * 1.5, y: y + CELL, w: inside});
+                if (n <= 31) found.push({bet: "six-line", pockets: [n, n + 1, n + 2, n + 3, n + 4, n + 5], x: x + CELL, y: y + CELL});
+            }
+        }
+        return found;
     }
 
     function stakeToPlace() {
@@ -254,6 +291,10 @@
     function pickPocket(pocket) {
         const kind = $("bet-kind").value;
         const number = Number(pocket);
+        if (kind === "layout") {
+            placeBet("straight", [pocket]);
+            return;
+        }
         if (kind === "dozen" || kind === "column") {
             if (typeof pocket !== "number" || pocket === 0) {
                 $("pick-hint").textContent = `A ${kind} holds no zero: click one of its numbers or its box.`;

@@ -48,12 +48,10 @@ def test_a_table_built_on_the_layout_is_solved_downloaded_and_reopened_from_its_
     page.wait_for_function("document.getElementById('step-1-error').textContent !== ''", timeout=WAIT_MS)
     assert page.inner_text("#step-1-error") == str(mistake.value)
     assert page.get_attribute("#steps .step >> nth=0", "aria-invalid") == "true"
-    page.select_option("#bet-kind", "split")
-    pocket(page, 17)
-    pocket(page, 20)
+    page.click('#layout rect[data-edge="17,20"]')  # as on a table: the line between 17 and 20
     page.click('#layout g[data-bet="dozen"] >> nth=1')
     page.click("#add-step")
-    page.select_option("#bet-kind", "corner")
+    page.select_option("#bet-kind", "corner")  # or pocket by pocket
     page.fill("#bet-stake", "2")
     for number in (1, 5, 2, 4):
         pocket(page, number)
