@@ -23,3 +23,8 @@ from .engine import night_of, strategy_length
 from .night import MOST_GAMES, length_text, night_chart, night_lines
 
 __all__ += ["MOST_GAMES", "length_text", "night_chart", "night_lines", "night_of", "strategy_length"]
+
+# A player's own step table in its JSON form, as the odds page sends it.
+from .engine import TooBig, solve_steps, step_table
+
+__all__ += ["TooBig", "solve_steps", "step_table"]

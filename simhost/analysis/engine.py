@@ -167,6 +167,32 @@ def load_strategy(path: str | os.PathLike[str], wheel: str | None = None) -> Any
     return table if wheel is None else table.on(wheel)
 
 
+def step_table(data: object) -> Any:
+    """A step table's JSON form (a parsed object), checked whole; a mistake raises the
+    engine's StrategyError (a ValueError) whose `where` names the step and the field."""
+    return engine().step_table.from_data(data)
+
+
+class TooBig(BadSetting):
+    """A game whose chain is larger than the engine may take, refused before any work."""
+
+
+def solve_steps(table: Any, setting: Setting, progress: Progress | None = None) -> Any:
+    """The engine's figures of a step table's game (its own wheel, rule and when_short) at the
+    setting's amounts and table limit. A chain too large is refused at once, from the table's
+    bound, as TooBig; the engine's other refusals are BadSetting."""
+    odds = engine()
+    setting.check()
+    try:
+        return odds.strategy_odds(table, setting.base_unit, setting.balance, setting.goal, setting.max_loss,
+                                  wheel=table.wheel, table_max=setting.table_max, when_short=table.when_short,
+                                  rule=table.rule, progress=progress)
+    except odds.TooLarge as e:
+        raise TooBig(str(_refusal(e))) from None
+    except ValueError as e:
+        raise _refusal(e) from None
+
+
 def bet_edge(kind: str, wheel: str, rule: str = "none") -> float:
     """What the house keeps of each unit staked on a kind of bet under the wheel and rule."""
     return float(engine().bet_edge(kind, wheel, rule))

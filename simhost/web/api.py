@@ -13,6 +13,10 @@ request to its answer.
 - POST /api/grid: the chance and the expected result over a grid of goals and loss limits
   for one base unit, streamed: the axes first, then each cell as it is solved, smallest
   games first, then {"done": true, ...}.
+- POST /api/strategy: the exact figures of a player's own step table (`strategy`, its JSON
+  form as a strategy file holds it) at the game's amounts, in the same words as a game's,
+  one JSON object. A mistake in the table answers 400 with the field "strategy", `where`
+  (the step and the field, as the table's check names them) and `step` (its number, or null).
 
 Every figure comes with its text (`shown`), written by the same rules as the command line's
 (simhost.table.figures), so the page writes no figure of its own. A request is a JSON object
@@ -29,6 +33,7 @@ from typing import Any, Callable, Iterator, Mapping
 
 from .. import check
 from ..analysis import BadSetting, Setting, ceiling, comparison as systems, length_text, night_of, solve, strategy_length
+from ..analysis import TooBig, solve_steps
 from ..table import Catalog, Money, Timing, figures
 from . import fields
 from .fields import Asked, Refused
@@ -153,16 +158,50 @@ def game(asked: Asked, timing: Timing, progress: Progress) -> dict[str, Any]:
         "expected_seconds": seconds,
         "final_balances": drawn,
         "states": odds.states,
-        "shown": {
-            "setting": f"Figures for {setting_text(c, *amounts(s))}.",
-            "chance": {"goal": figures.chance(odds.chance), "loss_limit": figures.chance(odds.loss_limit_chance),
-                       "table_limit": figures.chance(odds.table_limit_chance)},
-            "expected_result": figures.money(result, c, signed=True),
-            "expected_staked": figures.money(odds.expected_staked, c),
-            "expected_spins": figures.spins(odds.expected_spins),
-            "expected_time": f"{figures.duration(seconds)} ({figures.duration(timing.seconds_per_spin)} a spin)",
-        },
+        "shown": {"setting": f"Figures for {setting_text(c, *amounts(s))}.", **shown_figures(odds, s, c, timing)},
         "chart": balance_chart(s, drawn, c),
+    }
+
+
+def shown_figures(odds: Any, s: Setting, currency: str, timing: Timing) -> dict[str, Any]:
+    """A game's figures in the command line's words."""
+    seconds = odds.expected_spins * timing.seconds_per_spin
+    return {
+        "chance": {"goal": figures.chance(odds.chance), "loss_limit": figures.chance(odds.loss_limit_chance),
+                   "table_limit": figures.chance(odds.table_limit_chance)},
+        "expected_result": figures.money(odds.expected_final_balance - s.balance, currency, signed=True),
+        "expected_staked": figures.money(odds.expected_staked, currency),
+        "expected_spins": figures.spins(odds.expected_spins),
+        "expected_time": f"{figures.duration(seconds)} ({figures.duration(timing.seconds_per_spin)} a spin)",
+    }
+
+
+def steps_game(own: fields.StepsAsked, timing: Timing, progress: Progress) -> dict[str, Any]:
+    """A player's step table at the game's amounts: the figures a game answers, in the same
+    words, with the table's own wheel, rule and what a short stake does."""
+    s, c, table = own.asked.setting, own.asked.currency, own.table
+    try:
+        odds = solve_steps(table, s, progress)
+    except TooBig as e:  # flagged where the game's own size check flags it
+        raise own.asked.too_large(f"the exact odds of this step table cannot be worked out: {e}") from None
+    except BadSetting as e:
+        raise Refused("strategy", str(e)) from None
+    result = odds.expected_final_balance - s.balance
+    terms = setting_text(c, s.base_unit, s.balance, s.goal, s.max_loss, s.table_max, f"{table.wheel}-zero wheel",
+                         f"rule {table.rule}", f"when short: {table.when_short}")
+    return {
+        "setting": {**{k: v for k, v in described(own.asked).items() if k != "mode"},  # a table plays no mode
+                    "name": table.name, "wheel": table.wheel, "rule": table.rule, "when_short": table.when_short},
+        "strategy": table.to_data(),
+        "chance": {"goal": odds.chance, "loss_limit": odds.loss_limit_chance,
+                   "table_limit": odds.table_limit_chance},
+        "expected_result": result,
+        "expected_final_balance": odds.expected_final_balance,
+        "expected_staked": odds.expected_staked,
+        "expected_spins": odds.expected_spins,
+        "expected_seconds": odds.expected_spins * timing.seconds_per_spin,
+        "states": odds.states,
+        "shown": {"setting": f"Figures of {table.name} for {terms}.", **shown_figures(odds, s, c, timing)},
     }
 
 
@@ -386,4 +425,5 @@ ROUTES = {
     "/api/grid": Route(fields.grid, grid, streamed=True),
     "/api/comparison": Route(fields.comparison, comparison, streamed=True),
     "/api/night": Route(fields.night, night),
+    "/api/strategy": Route(fields.steps, steps_game),
 }

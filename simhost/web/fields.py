@@ -6,12 +6,13 @@ beside.
 """
 from __future__ import annotations
 
+import re
 from dataclasses import dataclass, field
-from typing import Mapping
+from typing import Any, Mapping
 
 from .. import check
 from ..check import Refused
-from ..analysis import MOST_GAMES, Setting
+from ..analysis import MOST_GAMES, Setting, step_table
 from ..table import MODES, Catalog, Money, figures
 
 
@@ -109,4 +110,41 @@ def night(fields: Mapping[str, object], catalog: Catalog) -> tuple[Asked, int]:
                                               "number of games")
 
 
-__all__ = ["Asked", "Refused", "comparison", "game", "grid", "night"]
+class StepRefused(Refused):
+    """A mistake in the page's step table: `where` names the step and the field as the
+    engine's check does ("step 2, bets[1].pockets"), `step` the step's number (None for a
+    field of the whole table), so the page shows it beside that step."""
+
+    def __init__(self, where: str, message: str) -> None:
+        super().__init__("strategy", message)
+        self.where = where
+        found = re.match(r"step (\d+)", where)
+        self.step = int(found.group(1)) if found else None
+
+
+@dataclass(frozen=True)
+class StepsAsked:
+    """A checked question of a player's own step table: its game's amounts and place (the
+    mode plays no part) and the table, checked whole."""
+    asked: Asked
+    table: Any
+
+
+def steps(fields: Mapping[str, object], catalog: Catalog) -> StepsAsked:
+    """The amounts are checked as the game's, then the table in its JSON form."""
+    checked = check.game(catalog, balance=text(fields, "balance"), goal=text(fields, "goal"),
+                         max_loss=text(fields, "max_loss"), base_unit=text(fields, "base_unit"),
+                         casino=named(fields, "casino"), table_name=named(fields, "table"),
+                         currency_name=named(fields, "currency") or "USD")
+    assert checked.base_unit is not None  # given, so checked
+    asked = Asked(Setting(checked.base_unit, checked.balance, checked.goal, checked.max_loss,
+                          table_max=checked.stake_limit), checked.currency, changed=changed(fields))
+    try:
+        table = step_table(fields.get("strategy"))
+    except ValueError as e:  # the engine's StrategyError, naming the step and the field
+        where = str(getattr(e, "where", "the strategy"))
+        raise StepRefused(where, str(e)) from None
+    return StepsAsked(asked, table)
+
+
+__all__ = ["Asked", "Refused", "StepRefused", "StepsAsked", "comparison", "game", "grid", "night", "steps"]

@@ -39,6 +39,7 @@ from . import api, body
 from .api import Route
 from .body import NotAccepted
 from .cancel import Cancelled, Latest, gone
+from .fields import StepRefused
 from .doorman import Doorman
 from .origin import foreign
 from .workers import Busy, Job, Workers
@@ -54,7 +55,8 @@ RETRY_AFTER = 1  # seconds a busy server asks a client to wait
 SAFETY_HEADERS = (("X-Frame-Options", "DENY"), ("Content-Security-Policy", "frame-ancestors 'none'"),
                   ("X-Content-Type-Options", "nosniff"))
 PAGE = Path(__file__).resolve().parent / "page"  # the odds page, served at /odds/
-PAGE_FILES = {"": "index.html", "odds.js": "odds.js", "odds.css": "odds.css", "night.js": "night.js"}
+PAGE_FILES = {"": "index.html", "odds.js": "odds.js", "odds.css": "odds.css", "night.js": "night.js",
+              "strategy.js": "strategy.js"}
 # Styled in place (light on the header's dark ground): the sample's style sheet is the host's.
 ODDS_LINK = ('<p class="odds-link" style="margin:0.25rem 0 0"><a href="/odds/" style="color:#fff">'
              'Exact odds of Drifting Lanterns</a></p>')
@@ -113,6 +115,13 @@ def save_form(form_file: Path, fields: dict[str, object]) -> None:
     except BaseException:
         Path(temporary).unlink(missing_ok=True)
         raise
+
+
+def refusal(e: Refused) -> dict[str, object]:
+    """A refusal as the page reads it: the field and why; a step table's names the step too."""
+    if isinstance(e, StepRefused):
+        return {"field": e.field, "error": e.message, "where": e.where, "step": e.step}
+    return {"field": e.field, "error": e.message}
 
 
 class FrontendHandler(SimpleHTTPRequestHandler):
@@ -260,7 +269,7 @@ class FrontendHandler(SimpleHTTPRequestHandler):
                      {"field": None, "error": "the server is busy with other solves; ask again in a moment"},
                      (("Retry-After", str(RETRY_AFTER)),))
         except Refused as e:
-            reply = HTTPStatus.BAD_REQUEST, {"field": e.field, "error": e.message}, ()
+            reply = HTTPStatus.BAD_REQUEST, refusal(e), ()
         except Cancelled as e:
             cancelled, reply = True, (HTTPStatus.CONFLICT, {"error": str(e)}, ())
         except (BrokenPipeError, ConnectionResetError):
@@ -289,7 +298,7 @@ class FrontendHandler(SimpleHTTPRequestHandler):
                 self.wfile.flush()
                 kind, first = next(results)
         except Refused as e:  # found once the stream had begun: its last line
-            self.wfile.write(json.dumps({"field": e.field, "error": e.message}).encode("utf-8") + b"\n")
+            self.wfile.write(json.dumps(refusal(e)).encode("utf-8") + b"\n")
         except Cancelled as e:
             if not gone(self.connection):
                 self.wfile.write(json.dumps({"cancelled": str(e)}).encode("utf-8") + b"\n")

@@ -46,7 +46,7 @@ def server(tmp_path):
 def answered(message):
     """Chromium logs every answer of status 400 or more; a refusal (400), a superseded
     question (409) and a busy server (503) are answers the page expects."""
-    return (message.location.get("url", "").split("/")[-1] in ("game", "grid", "comparison", "night")
+    return (message.location.get("url", "").split("/")[-1] in ("game", "grid", "comparison", "night", "strategy")
             and any(f"status of {status}" in message.text for status in (400, 409, 503)))
 
 

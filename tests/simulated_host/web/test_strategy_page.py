@@ -1,0 +1,98 @@
+"""The step-table editor in a real browser: a table built by clicking the layout, its figures
+the engine's, the file it downloads read by the command line's loader to the same figures,
+the page's address reopening it (on a narrow window), and the file opened again; a broken
+address says so."""
+import base64
+import json
+
+import drifting_lanterns_odds as odds
+import pytest
+
+from simhost.table import figures
+
+from .test_odds_page import WAIT_MS, answered, browser, page, server  # noqa: F401 (fixtures)
+
+BUILT = {"name": "My strategy", "wheel": "single", "rule": "none", "when_short": "stop", "steps": [
+    {"bets": [{"bet": "split", "pockets": [17, 20], "stake": 1},
+              {"bet": "dozen", "pockets": list(range(13, 25)), "stake": 1}], "up": 1, "even": 1, "down": 2},
+    {"bets": [{"bet": "corner", "pockets": [1, 2, 4, 5], "stake": 2}], "up": 1, "even": 1, "down": 1},
+]}
+
+
+def pocket(page, number):
+    page.click(f'#layout g[data-pocket="{number}"]')
+
+
+def wait_for_table(page, table):
+    """Waits until the figures shown are those of this table."""
+    page.wait_for_function(
+        """want => { const s = document.getElementById("strategy");
+                     return s.dataset.state === "ready" && Boolean(s.dataset.asked)
+                            && JSON.stringify(JSON.parse(s.dataset.asked)) === JSON.stringify(want); }""",
+        arg=odds.step_table.from_data(table).to_data(), timeout=WAIT_MS)
+
+
+def shown_chance(page, table):
+    solved = odds.strategy_odds(table, 1, 100, 10, 50)
+    assert float(page.get_attribute("#own-chance-goal", "data-value")) == solved.chance
+    assert page.inner_text("#own-chance-goal") == figures.chance(solved.chance)
+    return solved
+
+
+def test_a_table_built_on_the_layout_is_solved_downloaded_and_reopened_from_its_link(page, browser, tmp_path):
+    page.wait_for_selector("#strategy[data-state=ready]", timeout=WAIT_MS)
+    page.click("#steps .remove-bet")  # the first table's one unit on red
+    # Step 1 now sits every spin out and leads back to itself: refused beside it, in the check's words.
+    with pytest.raises(odds.StrategyError) as mistake:
+        odds.step_table.from_data({**BUILT, "steps": [{"bets": [], "up": 1, "even": 1, "down": 1}]})
+    page.wait_for_function("document.getElementById('step-1-error').textContent !== ''", timeout=WAIT_MS)
+    assert page.inner_text("#step-1-error") == str(mistake.value)
+    assert page.get_attribute("#steps .step >> nth=0", "aria-invalid") == "true"
+    page.click('#layout rect[data-edge="17,20"]')  # as on a table: the line between 17 and 20
+    page.click('#layout g[data-bet="dozen"] >> nth=1')
+    page.click("#add-step")
+    page.select_option("#bet-kind", "corner")  # or pocket by pocket
+    page.fill("#bet-stake", "2")
+    for number in (1, 5, 2, 4):
+        pocket(page, number)
+    page.select_option("#step-1-down", "2")
+    wait_for_table(page, BUILT)
+    solved = shown_chance(page, BUILT)
+    assert page.locator("#layout g.chosen").count() == 4  # step 2's corner, where bets go now
+    assert page.inner_text("#own-expected-result") == figures.money(solved.expected_final_balance - 100, "USD",
+                                                                    signed=True)
+    # The download is a file the command line's loader reads as it is, to the same figures.
+    with page.expect_download() as download:
+        page.click("#download-strategy")
+    saved = tmp_path / download.value.suggested_filename
+    download.value.save_as(saved)
+    assert saved.name == "my-strategy.json" and json.loads(saved.read_text()) == BUILT
+    assert odds.strategy_odds(odds.load_strategy(saved), 1, 100, 10, 50).chance == solved.chance
+    # The page's address reopens the table, on a narrow window too.
+    narrow = browser.new_page(viewport={"width": 390, "height": 800})
+    errors = []
+    narrow.on("pageerror", lambda error: errors.append(str(error)))
+    narrow.on("console", lambda m: m.type == "error" and not answered(m) and errors.append(m.text))
+    narrow.goto(page.url)
+    wait_for_table(narrow, BUILT)
+    shown_chance(narrow, BUILT)
+    assert narrow.locator("#steps .step").count() == 2
+    assert narrow.evaluate("document.documentElement.scrollWidth <= window.innerWidth")
+    # A broken or oversized address says why and leaves a page that works; nothing in it is markup.
+    base = page.url.split("#")[0]
+    for fragment, why in [("*not base64*", "not base64url text"), ("A" * 20000, "more than the 16384"),
+                          (base64.urlsafe_b64encode(b'{"steps": "<img src=x>"}').decode(), "no list of steps")]:
+        narrow.goto(f"{base}#strategy={fragment}")
+        narrow.wait_for_function(f"document.getElementById('share-status').textContent.includes({why!r})",
+                                 timeout=WAIT_MS)
+        assert "could not be opened" in narrow.inner_text("#share-status")
+    marked_up = {**BUILT, "name": '<img src=x id="injected">'}
+    narrow.goto(f"{base}#strategy={base64.urlsafe_b64encode(json.dumps(marked_up).encode()).decode().rstrip('=')}")
+    wait_for_table(narrow, marked_up)
+    assert narrow.locator("#injected").count() == 0 and '<img src=x id="injected">' in narrow.inner_text("#strategy-setting")
+    # The downloaded file opens again.
+    narrow.set_input_files("#upload-strategy", str(saved))
+    wait_for_table(narrow, BUILT)
+    assert narrow.inner_text("#share-status") == "Opened my-strategy.json."
+    narrow.close()
+    assert errors == []
