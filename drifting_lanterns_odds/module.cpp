@@ -508,6 +508,28 @@ Figures steps_odds(nb::handle table, nb::handle base_unit, nb::handle initial_ba
     });
 }
 
+// A step table's size from its terms alone: its box bounds the states a solve walks, each
+// about 512 bytes (see step_states_in_budget); refused past the cap a solve takes.
+Size steps_size(nb::handle table, nb::handle base_unit, nb::handle initial_balance, nb::handle goal,
+                nb::handle max_loss, nb::handle wheel, nb::handle rule, nb::handle table_max, nb::handle when_short) {
+    const auto wheel_kind = one_of(wheel, "wheel", systems::wheel_named, systems::wheel_names());
+    const auto rule_kind = one_of(rule, "rule", steps::rule_named, steps::rule_names());
+    const auto short_kind = one_of(when_short, "when_short", systems::when_short_named, systems::when_short_names());
+    const steps::Table steps_table = table_of(table, wheel_kind, rule_kind);
+    const Setting s = setting(base_unit, initial_balance, goal, max_loss, nb::str("Normal"), table_max);
+    const systems::Terms terms =
+        systems::terms_of(systems::Bet::even, wheel_kind, short_kind, s.base_unit.cents, s.goal.cents,
+                          s.max_loss.cents, s.has_table_max ? s.table_max_cents : 0);
+    const std::uint64_t box = steps::box_size(steps_table, terms);
+    Size size;
+    size.states = box;
+    size.levels = 1;
+    size.largest_level = box;
+    size.bytes = box > std::numeric_limits<std::uint64_t>::max() / 512 ? std::numeric_limits<std::uint64_t>::max()
+                                                                        : box * 512;
+    return size;
+}
+
 // How long a game lasts (duration.hpp): the chain found from the rules' moves and stepped
 // forward spin by spin, within a memory and a work budget told before any stepping.
 
@@ -665,7 +687,8 @@ BestRecord best_odds(nb::handle base_unit, nb::handle initial_balance, nb::handl
     return out;
 }
 
-// A ceiling too large to solve, as the ValueError that says what to change.
+// A ceiling too large to solve, as the TooLarge that says what to change: its states are
+// the stakes it would weigh (or its balances, when they alone are too many).
 void translate_ceiling(const std::exception_ptr& thrown, void*) {
     try {
         std::rethrow_exception(thrown);
@@ -678,7 +701,10 @@ void translate_ceiling(const std::exception_ptr& thrown, void*) {
                                                          std::to_string(e.balances()) + " balances, more than the " +
                                                          std::to_string(ceiling::most_actions)) +
             " it may: " + what_to_change + " (or set a table limit)";
-        PyErr_SetString(PyExc_ValueError, message.c_str());
+        const bool balances = e.balances() > ceiling::most_balances;
+        raise_refusal(refusals.too_large, TooLarge(message, 0, 0, 0),
+                      balances ? static_cast<std::uint64_t>(e.balances()) : e.actions(), 0,
+                      balances ? static_cast<std::uint64_t>(ceiling::most_balances) : ceiling::most_actions);
     }
 }
 
@@ -785,6 +811,9 @@ NB_MODULE(_engine, m) {
     m.def("steps_odds", &odds::steps_odds, "table"_a.none(), "base_unit"_a.none(), "initial_balance"_a.none(),
           "goal"_a.none(), "max_loss"_a.none(), nb::kw_only(), "wheel"_a.none(), "rule"_a.none(), "table_max"_a.none(),
           "when_short"_a.none(), "max_states"_a.none(), "progress"_a.none());
+    m.def("steps_size", &odds::steps_size, "table"_a.none(), "base_unit"_a.none(), "initial_balance"_a.none(),
+          "goal"_a.none(), "max_loss"_a.none(), nb::kw_only(), "wheel"_a.none(), "rule"_a.none(), "table_max"_a.none(),
+          "when_short"_a.none());
     m.def("bet_problem", &odds::bet_problem, "kind"_a.none(), "pockets"_a.none(), "wheel"_a.none());
     m.def("layout_pockets", &odds::layout_pockets, "kind"_a.none(), "wheel"_a.none());
     m.def("bet_edge", &odds::bet_edge, "kind"_a.none(), "wheel"_a.none(), "rule"_a.none());

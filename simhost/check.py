@@ -16,15 +16,15 @@ from __future__ import annotations
 
 import json
 import re
-from dataclasses import dataclass
+from dataclasses import dataclass, replace
 from decimal import Decimal, InvalidOperation
 from pathlib import Path
 from typing import Any, Sequence
 
 from .analysis import (DEFAULT_GOALS, DEFAULT_LOSSES, MAX_POINTS, BadSetting, Setting, axis, check_size,
-                    comparison, default_bounds, fitting, largest_cell, layout_bet_names, load_strategy,
+                    LANTERNS, comparison, default_bounds, fitting, largest_cell, layout_bet_names, load_strategy,
                     strategy_names)
-from .table import MODES, OPTIONS, STRATEGY, Catalog, Money, best_combination, exact, not_whole_cents, show
+from .table import MODES, NORMAL, OPTIONS, STRATEGY, Catalog, Money, best_combination, exact, not_whole_cents, show
 
 # The largest amount the host takes: a billion in any currency.
 MAX_AMOUNT = 1_000_000_000
@@ -154,16 +154,38 @@ def makeable(catalog: Catalog, base_unit: Money, currency_name: str) -> None:
 
 @dataclass(frozen=True)
 class Game:
-    """A checked setting: the amounts, and where it is played when that was named."""
-    base_unit: Money | None
-    balance: Money
-    goal: Money
-    max_loss: Money
+    """A checked game: `setting`, the game as the engine takes it as is (base unit 0 while the
+    optimal search picks one among `candidates`, the table's base units that fit), and
+    where it is played when that was named; `base_unit_from` says which base unit it is when
+    a strategy file is given."""
+    setting: Setting
     currency: str
     casino: str | None = None
     table: str | None = None
-    stake_limit: Money | None = None  # the named table's; None: no table limit
-    candidates: tuple[Money, ...] = ()  # the table's base units that fit, for the optimal search
+    candidates: tuple[Money, ...] = ()
+    base_unit_from: str = ""
+
+    @property
+    def base_unit(self) -> Money | None:
+        """None while the optimal search picks it."""
+        return self.setting.base_unit or None
+
+    @property
+    def balance(self) -> Money:
+        return self.setting.balance
+
+    @property
+    def goal(self) -> Money:
+        return self.setting.goal
+
+    @property
+    def max_loss(self) -> Money:
+        return self.setting.max_loss
+
+    @property
+    def table_max(self) -> Money | None:
+        """The named table's; None: no table limit."""
+        return self.setting.table_max
 
 
 def playable(balance: Money, goal: Money, max_loss: Money, base_unit: Money | None) -> None:
@@ -192,34 +214,38 @@ class TooLarge(Refused):
 
 
 def small_enough(setting: Setting) -> None:
-    """The exact odds of the game fit in memory (the engine's size check, before any solve)."""
+    """The exact odds of the game are within the host's ceiling (its size, before any solve)."""
     try:
         check_size(setting)
     except BadSetting as e:
-        raise TooLarge("base_unit", f"the exact odds of this game ({setting.mode} mode) cannot be "
-                                    f"worked out: {e}") from None
+        own = setting.strategy if isinstance(setting.strategy, str) else setting.strategy.name
+        which = f"{setting.mode} mode" if own == LANTERNS else own
+        raise TooLarge("base_unit", f"the exact odds of this game ({which}) {e}") from None
 
 
 def game(catalog: Catalog, *, balance: object, goal: object, max_loss: object,
          base_unit: object = None, casino: object = None, table_name: object = None,
          currency_name: object = "USD", at_table: bool = False, sampled: bool = False,
-         exact_modes: Sequence[str] = ()) -> Game:
-    """The checked setting of a game.
+         exact_modes: Sequence[str] = (), own: Own | None = None) -> Game:
+    """The checked game.
 
     `at_table`: the game is played at the named table (or its casino and table were named),
     so they must be known and the base unit made from the table's chips; `sampled`: the
     plug-in's simulated games run (their length is bounded); `exact_modes`: the modes whose
-    exact odds are asked (their size is checked). Without a base unit (the optimal search),
-    the table's candidates are checked in its place.
+    exact odds are asked (their size is checked; the first is the setting's); `own`: a
+    strategy file played instead, its size checked, its base unit the one when none is
+    typed. Without a base unit (the optimal search), the table's candidates are checked in
+    its place.
     """
+    typed, unit_from = base_unit_of(base_unit, own) if own is not None else (base_unit, "")
     checked = {field: amount(field, value) for field, value in
                (("balance", balance), ("goal", goal), ("max_loss", max_loss))}
-    unit = None if base_unit is None else amount("base_unit", base_unit)
+    unit = None if typed is None else amount("base_unit", typed)
     playable(checked["balance"], checked["goal"], checked["max_loss"], unit)
     money = currency(catalog, currency_name)
     named = casino is not None or table_name is not None
     place = table(catalog, casino, table_name) if (at_table or named) else (None, None)
-    limit = catalog.stake_limit(*place) if place[0] is not None else None
+    limit = catalog.table_max(*place) if place[0] is not None else None
     if unit is not None and place[0] is not None:
         makeable(catalog, unit, money)
     candidates: tuple[Money, ...] = ()
@@ -232,12 +258,15 @@ def game(catalog: Catalog, *, balance: object, goal: object, max_loss: object,
     smallest = unit if unit is not None else (min(candidates) if candidates else None)
     if sampled and smallest is not None:
         short_enough(smallest, checked["goal"])
-    if smallest is not None:
+    setting = Setting(unit or 0, checked["balance"], checked["goal"], checked["max_loss"],
+                      exact_modes[0] if exact_modes else NORMAL, limit)
+    if own is not None:
+        setting = replace(setting, strategy=own.table, wheel=own.wheel, when_short=own.when_short, rule=own.rule)
+        small_enough(setting)
+    elif smallest is not None:
         for mode in exact_modes:
-            small_enough(Setting(smallest, checked["balance"], checked["goal"], checked["max_loss"],
-                                 mode, limit))
-    return Game(unit, checked["balance"], checked["goal"], checked["max_loss"], money, place[0],
-                place[1], limit, candidates)
+            small_enough(replace(setting, base_unit=smallest, mode=mode))
+    return Game(setting, money, place[0], place[1], candidates, unit_from)
 
 
 # -- the betting systems compared -----------------------------------------------------------------
@@ -247,12 +276,13 @@ def game(catalog: Catalog, *, balance: object, goal: object, max_loss: object,
 class Compared:
     """A checked comparison: the terms every system plays under, the systems, where the stake
     limit comes from, and the risk of `--risk` (0 to 1; None: not asked)."""
-    terms: comparison.Terms
+    terms: Setting
     systems: tuple[comparison.Choice, ...]
     currency: str
     casino: str | None = None
     table: str | None = None
     risk: float | None = None
+    base_unit_from: str = ""  # which base unit, in words, when a strategy file is given
 
 
 def one_of(field: str, value: object, allowed: Sequence[str], what: str) -> str:
@@ -321,6 +351,22 @@ def own_strategy(path: object, *, wheel: object = None, rule: object = None,
     return Own(table, table.wheel, str(rule or table.rule), str(when_short or table.when_short))
 
 
+# The base unit when none is typed and no strategy file names one.
+DEFAULT_BASE_UNIT = 1
+
+
+def base_unit_of(given: object, own: Own | None) -> tuple[object, str]:
+    """The base unit a game plays at: the one typed (None: not typed), else a strategy
+    file's own, else DEFAULT_BASE_UNIT; with which of them in words for the terms line
+    ("" without a strategy file)."""
+    own_unit = None if own is None else own.table.base_unit
+    if given is not None:
+        return given, "" if own is None else "as typed" if own_unit is None else "as typed, not the strategy file's"
+    if own_unit is not None:
+        return own_unit, "the strategy file's"
+    return DEFAULT_BASE_UNIT, "" if own is None else "the default; the strategy file names none"
+
+
 def compared(catalog: Catalog, *, base_unit: object, balance: object, goal: object, max_loss: object,
              bet: object = comparison.DEFAULT_BET, wheel: object = comparison.DEFAULT_WHEEL,
              when_short: object = comparison.DEFAULT_WHEN_SHORT,
@@ -331,15 +377,16 @@ def compared(catalog: Catalog, *, base_unit: object, balance: object, goal: obje
     when one is given (on the same wheel and terms, under `rule`, else the file's own). The
     stake limit is a named table's or `table_max`, not both."""
     words = strategy_names()
-    unit = amount("base_unit", base_unit)
+    chosen_wheel = one_of("wheel", wheel, words["wheels"], "wheel")
+    short = one_of("when_short", when_short, words["when_short"], "when_short")
+    own = own_strategy(strategy, wheel=chosen_wheel, rule=rule, when_short=short)
+    typed, unit_from = base_unit_of(base_unit, own)
+    unit = amount("base_unit", typed)
     checked = {field: amount(field, value) for field, value in
                (("balance", balance), ("goal", goal), ("max_loss", max_loss))}
     playable(checked["balance"], checked["goal"], checked["max_loss"], unit)
     chosen_bet = one_of("bet", bet, words["bets"], "bet")
-    chosen_wheel = one_of("wheel", wheel, words["wheels"], "wheel")
-    short = one_of("when_short", when_short, words["when_short"], "when_short")
     chosen = systems(systems_named)
-    own = own_strategy(strategy, wheel=chosen_wheel, rule=rule, when_short=short)
     if own is not None:
         chosen += (comparison.Choice(own.table.name, table=own.table),)
     money = currency(catalog, currency_name)
@@ -350,13 +397,13 @@ def compared(catalog: Catalog, *, base_unit: object, balance: object, goal: obje
     place = table(catalog, casino, table_name) if named else (None, None)
     if place[0] is not None:
         makeable(catalog, unit, money)
-        limit: Money | None = catalog.stake_limit(*place)
+        limit: Money | None = catalog.table_max(*place)
     else:
         limit = None if table_max is None else amount("table_max", table_max)
-    terms = comparison.Terms(unit, checked["balance"], checked["goal"], checked["max_loss"], chosen_bet,
-                             chosen_wheel, limit, short, "none" if own is None else own.rule)
+    terms = Setting(unit, checked["balance"], checked["goal"], checked["max_loss"], table_max=limit, bet=chosen_bet,
+                    wheel=chosen_wheel, when_short=short, rule="none" if own is None else own.rule)
     return Compared(terms, chosen, money, place[0], place[1],
-                    None if risk_asked is None else risk(risk_asked))
+                    None if risk_asked is None else risk(risk_asked), unit_from)
 
 
 # -- the ceiling ----------------------------------------------------------------------------------
@@ -366,7 +413,7 @@ def compared(catalog: Catalog, *, base_unit: object, balance: object, goal: obje
 class Ceiling:
     """A checked question of the best any way of betting can do: the terms (their bet and
     when_short play no part), the bets it may place (None: every single bet of the layout)."""
-    terms: comparison.Terms
+    terms: Setting
     bets: tuple[str, ...] | None
     currency: str
 
@@ -399,15 +446,14 @@ def ceiling(catalog: Catalog, *, base_unit: object, balance: object, goal: objec
 
 @dataclass(frozen=True)
 class GameGrid:
-    base_unit: Money
-    balance: Money
-    mode: str
+    """A checked grid: the game as the engine takes it (its goal and loss limit 0: the axes
+    give them), the axes, the currency and where it is played when named."""
+    setting: Setting
     goals: list[Money]
     losses: list[Money]
     currency: str
     casino: str | None = None
     table: str | None = None
-    stake_limit: Money | None = None
 
 
 def grid_axis(balance: Money, base_unit: Money, low: object, high: object, points: object,
@@ -446,14 +492,15 @@ def grid(catalog: Catalog, *, base_unit: object, balance: object, mode: str,
     money = currency(catalog, currency_name)
     named = casino is not None or table_name is not None
     place = table(catalog, casino, table_name) if named else (None, None)
-    limit = catalog.stake_limit(*place) if place[0] is not None else None
+    limit = catalog.table_max(*place) if place[0] is not None else None
     if place[0] is not None:
         makeable(catalog, unit, money)
     goals = grid_axis(start, unit, goal_min, goal_max, goal_points, DEFAULT_GOALS, "goals", within_balance=False)
     losses = grid_axis(start, unit, loss_min, loss_max, loss_points, DEFAULT_LOSSES, "loss limits",
                        within_balance=True)
-    small_enough(largest_cell(Setting(unit, start, 0, 0, mode, limit), goals, losses))
-    return GameGrid(unit, start, mode, goals, losses, money, place[0], place[1], limit)
+    setting = Setting(unit, start, 0, 0, mode, limit)
+    small_enough(largest_cell(setting, goals, losses))
+    return GameGrid(setting, goals, losses, money, place[0], place[1])
 
 
 # -- files --------------------------------------------------------------------------------------

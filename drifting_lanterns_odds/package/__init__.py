@@ -776,10 +776,11 @@ __all__ += ["DEFAULT_BET", "DEFAULT_WHEEL", "DEFAULT_WHEN_SHORT", "MODED_SYSTEM"
             "display_name"]
 
 
-def strategy_size(name: str, base_unit: Amount, initial_balance: Amount, goal: Amount, max_loss: Amount, *,
-                  bet: str = "even", wheel: str = "single", table_max: Amount | None = None,
-                  when_short: str = "stop", mode: str = "Normal",
-                  start_list: Sequence[int] | None = None) -> GameSize:
+def strategy_size(name: str | StepTable | Mapping[str, object] | os.PathLike[str], base_unit: Amount,
+                  initial_balance: Amount, goal: Amount, max_loss: Amount, *,
+                  bet: str = "even", wheel: str | None = None, table_max: Amount | None = None,
+                  when_short: str | None = None, mode: str = "Normal",
+                  start_list: Sequence[int] | None = None, rule: str | None = None) -> GameSize:
     """The size of any strategy's game and the memory its solve holds, at once (well under
     a second and a few MiB) from the terms alone, as a GameSize with counted=False: for
     drifting-lanterns, game_size(..., count=False); for a classic system, a bound on its
@@ -787,10 +788,24 @@ def strategy_size(name: str, base_unit: Amount, initial_balance: Amount, goal: A
     series starts at, largest_level the most states of one; for the others levels is 1;
     for labouchere and reverse-labouchere, whose reachable lists have no useful bound from
     the terms, the cap strategy_odds walks to by default, levels the balances a series may
-    start at), and fits: whether strategy_odds takes it (bytes within MEMORY_BUDGET). Arguments as
-    for strategy_odds, with the same refusals of bad ones."""
-    raw = _engine.strategy_size(name, base_unit, initial_balance, goal, max_loss, bet=bet, wheel=wheel,
-                                table_max=table_max, when_short=when_short, mode=mode, start_list=start_list)
+    start at; for a step table, the box its chain lies in, balances by steps by held stakes),
+    and fits: whether strategy_odds takes it (bytes within MEMORY_BUDGET). Arguments as for
+    strategy_odds, with the same refusals of bad ones."""
+    table = _step_table(name)
+    if table is not None:
+        if start_list is not None:
+            raise ValueError("start_list is for labouchere and reverse-labouchere only, not for a step table")
+        table = table.on(table.wheel if wheel is None else wheel)
+        raw = _engine.steps_size(table.engine_rows(), base_unit, initial_balance, goal, max_loss, wheel=table.wheel,
+                                 rule=table.rule if rule is None else rule, table_max=table_max,
+                                 when_short=table.when_short if when_short is None else when_short)
+    else:
+        if rule not in (None, "none"):
+            raise ValueError(f"rule={rule!r} applies to a step table's even-money bets, not to {name!r}")
+        raw = _engine.strategy_size(name, base_unit, initial_balance, goal, max_loss, bet=bet,
+                                    wheel="single" if wheel is None else wheel, table_max=table_max,
+                                    when_short="stop" if when_short is None else when_short, mode=mode,
+                                    start_list=start_list)
     return GameSize(states=raw.states, levels=raw.levels, largest_level=raw.largest_level,
                     counted=raw.counted, bytes=raw.bytes, fits=raw.bytes <= MEMORY_BUDGET)
 

@@ -1,7 +1,7 @@
 """The exact odds as the host uses them: the engine's adapter, the grid, the report, the ranking and the charts."""
 from .engine import (MAX_STATES, BadSetting, EngineMissing, Progress, Setting, check_size, describe_limit,
                      odds_at, positions, size, solve, solve_all, solve_strategy, strategy_names,
-                     layout_bet_names, solve_best, load_strategy, bet_edge)
+                     layout_bet_names, solve_best, load_strategy, bet_edge, sized, Unplayable, LANTERNS)
 from .position import GoalChance, PositionTracker
 from .grid import DEFAULT_GOALS, DEFAULT_LOSSES, MAX_POINTS, Grid, axis, compute, default_bounds, largest_cell
 from .ranking import Ranking, fitting, rank_candidates, verdict
@@ -16,7 +16,7 @@ __all__ = ["BadSetting", "DEFAULT_GOALS", "DEFAULT_LOSSES", "EngineMissing", "GA
            "candidates_chart", "check_size", "comparison", "compute", "default_bounds", "describe_limit", "fitting",
            "grid_chart", "largest_cell", "measured_by_estimate", "odds_at", "positions", "rank_candidates", "report",
            "size", "solve", "solve_all", "solve_strategy", "strategy_names", "verdict", "wilson",
-           "layout_bet_names", "solve_best", "ceiling", "load_strategy", "bet_edge"]
+           "layout_bet_names", "solve_best", "ceiling", "load_strategy", "bet_edge", "sized", "Unplayable", "LANTERNS"]
 
 # How long a game lasts and the night of several games.
 from .engine import night_of, strategy_length

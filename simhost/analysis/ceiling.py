@@ -8,8 +8,8 @@ from pathlib import Path
 from typing import Any, Sequence
 
 from ..table import figures
-from .comparison import Choice, Comparison, Progress, Row, Terms
-from .engine import BadSetting, solve_best
+from .comparison import Choice, Comparison, Progress, Row
+from .engine import BadSetting, Setting, solve_best
 from .night import length_text
 
 chance, duration, money = figures.chance, figures.duration, figures.money
@@ -20,7 +20,7 @@ BET_COLOURS = {"even": "C0", "dozen": "C1", "six-line": "C2", "corner": "C3", "s
                "straight": "C6"}
 
 
-def best(terms: Terms, *, bets: Sequence[str] | None = None, progress: Progress | None = None) -> Any:
+def best(terms: Setting, *, bets: Sequence[str] | None = None, progress: Progress | None = None) -> Any:
     """The ceiling at the terms' amounts, wheel and stake limit (their bet and when_short play
     no part): every single bet of the layout, or those named."""
     return solve_best(terms.base_unit, terms.balance, terms.goal, terms.max_loss, wheel=terms.wheel,
@@ -31,7 +31,7 @@ def bets_text(bets: Sequence[str] | None) -> str:
     return "any single bet of the layout" if bets is None else f"{', '.join(bets)} bets only"
 
 
-def figures_lines(terms: Terms, odds: Any, *, bets: Sequence[str] | None, seconds_per_spin: float,
+def figures_lines(terms: Setting, odds: Any, *, bets: Sequence[str] | None, seconds_per_spin: float,
                   currency: str | None = None) -> list[str]:
     """The ceiling and its policy's figures, as printed."""
     def cash(amount: object, *, signed: bool = False) -> str:
@@ -46,7 +46,7 @@ def figures_lines(terms: Terms, odds: Any, *, bets: Sequence[str] | None, second
         f"(the loss limit {chance(odds.loss_limit_chance)}"
         + (f", the table limit {chance(odds.table_limit_chance)}" if odds.table_limit_chance else "") + ").",
         f"Its policy's expected result {cash(odds.expected_final_balance - terms.balance, signed=True)}, expected "
-        f"staked {cash(odds.expected_staked)}, {odds.expected_spins:,.1f} spins ({duration(odds.expected_spins * seconds_per_spin)}), "
+        f"staked {cash(odds.expected_staked)}, {figures.spins(odds.expected_spins)} spins ({duration(odds.expected_spins * seconds_per_spin)}), "
         f"largest stake {cash(odds.largest_stake)}, median final balance {cash(odds.median_final_balance)}.",
         f"Certified: no single change of bet or stake at any balance gains more than {c.largest_gain:.1e} "
         f"({odds.actions:,} stakes weighed at {len(odds.stakes):,} balances; {odds.value_sweeps} value sweeps, "
@@ -64,7 +64,7 @@ def policy_lines(odds: Any, *, currency: str | None = None) -> list[str]:
     return [head] + [f"  {s.text(lambda x: money(x, currency))}" for s in odds.policy]
 
 
-def policy_chart(path: Path, terms: Terms, odds: Any, *, currency: str = "USD") -> Path:
+def policy_chart(path: Path, terms: Setting, odds: Any, *, currency: str = "USD") -> Path:
     """The stake the best policy places at each balance, a dot per balance coloured by its
     bet, with the loss limit, the start and the goal marked. Saved as a PNG at `path`."""
     from matplotlib.backends.backend_agg import FigureCanvasAgg
@@ -87,7 +87,7 @@ def policy_chart(path: Path, terms: Terms, odds: Any, *, currency: str = "USD") 
     return path
 
 
-def draw_policy(axes: Any, terms: Terms, odds: Any, *, currency: str) -> None:
+def draw_policy(axes: Any, terms: Setting, odds: Any, *, currency: str) -> None:
     unit = odds.base_unit
     for bet, colour in BET_COLOURS.items():
         at = [i for i, b in enumerate(odds.bets) if b == bet]
@@ -108,7 +108,7 @@ def draw_policy(axes: Any, terms: Terms, odds: Any, *, currency: str) -> None:
 
 # The row that heads a comparison.
 
-def best_row(terms: Terms, *, progress: Progress | None = None) -> tuple[Row | None, str | None]:
+def best_row(terms: Setting, *, progress: Progress | None = None) -> tuple[Row | None, str | None]:
     """The "best possible" row at the terms (any single bet of the layout), or None and the
     engine's reason when it cannot be solved."""
     try:

@@ -7,7 +7,7 @@ returns."""
 from __future__ import annotations
 
 import csv
-from dataclasses import dataclass
+from dataclasses import dataclass, replace
 from pathlib import Path
 from typing import Any, Callable, Iterable, Sequence, TextIO
 
@@ -17,7 +17,7 @@ from drifting_lanterns_odds import (BETS as BETS, DEFAULT_BET as DEFAULT_BET, DE
                                     SYSTEMS as SYSTEMS, WHEELS as WHEELS, WHEN_SHORT as WHEN_SHORT, display_name)
 
 from ..table import columns, figures
-from .engine import bet_edge, solve_strategy
+from .engine import Setting, Unplayable, bet_edge, sized, solve_strategy
 
 chance, duration, money = figures.chance, figures.duration, figures.money
 
@@ -29,21 +29,6 @@ EDGE_TEXT = {"single": "1/37", "double": "1/19", "triple": "1/13"}
 CHANCE_DECIMALS = 12
 
 Progress = Callable[[int, int], object]
-
-
-@dataclass(frozen=True)
-class Terms:
-    """What every system plays under."""
-
-    base_unit: int | float
-    balance: int | float
-    goal: int | float
-    max_loss: int | float
-    bet: str = DEFAULT_BET
-    wheel: str = DEFAULT_WHEEL
-    table_max: int | float | None = None
-    when_short: str = DEFAULT_WHEN_SHORT
-    rule: str = "none"  # the house rule on even money, for a step table's bets
 
 
 @dataclass(frozen=True)
@@ -112,15 +97,48 @@ class Comparison:
     skipped: list[tuple[Choice, str]]  # the systems these terms do not allow, and why
 
 
-def solve_choice(terms: Terms, choice: Choice, *, goal: int | float | None = None,
+def setting_of(terms: Setting, choice: Choice, *, goal: int | float | None = None) -> Setting:
+    """The game one system plays under the terms (at another goal when given)."""
+    return replace(terms, strategy=choice.name if choice.table is None else choice.table, mode=choice.mode,
+                   rule=terms.rule if choice.table is not None else "none",
+                   goal=terms.goal if goal is None else goal)
+
+
+@dataclass(frozen=True)
+class Plan:
+    """The chosen systems split by their sizes before any solve: those to solve, and those
+    skipped with why, in the one wording of a refusal."""
+
+    playable: list[Choice]
+    skipped: list[tuple[Choice, str]]
+
+
+def plan(terms: Setting, chosen: Sequence[Choice]) -> Plan:
+    """Every chosen system sized from the terms (well under a second each); bad amounts or
+    names raise BadSetting."""
+    playable, skipped = [], []
+    for choice in chosen:
+        try:
+            sized(setting_of(terms, choice))
+        except Unplayable as e:
+            skipped.append((choice, str(e)))
+            continue
+        playable.append(choice)
+    return Plan(playable, skipped)
+
+
+def skipped_lines(skipped: Sequence[tuple[Choice, str]], width: int = columns.WIDTH) -> list[str]:
+    """The systems not worked out, each with why."""
+    out: list[str] = []
+    for c, why in skipped:
+        out += columns.prose(f"{c.label}: skipped ({why})", width, hang="  ")
+    return out
+
+
+def solve_choice(terms: Setting, choice: Choice, *, goal: int | float | None = None,
                  progress: Progress | None = None) -> Any:
     """One system's StrategyOdds under the terms (at another goal when given)."""
-    own = choice.table is not None
-    return solve_strategy(
-        choice.table if own else choice.name, terms.base_unit, terms.balance,
-        terms.goal if goal is None else goal, terms.max_loss, bet=terms.bet, wheel=terms.wheel,
-        table_max=terms.table_max, when_short=terms.when_short, mode=choice.mode,
-        rule=terms.rule if own else None, progress=progress)
+    return solve_strategy(setting_of(terms, choice, goal=goal), progress)
 
 
 def _span(progress: Progress | None, index: int, count: int) -> Progress | None:
@@ -159,48 +177,50 @@ class Stage:
 Stages = Callable[[Stage], object]
 
 
-def compare(terms: Terms, chosen: Sequence[Choice] = ALL, *, progress: Progress | None = None,
+def compare(terms: Setting, chosen: Sequence[Choice] = ALL, *, progress: Progress | None = None,
             stages: Stages | None = None) -> Comparison:
-    """Every chosen system solved in turn, one progress(done, total) across them all, and
-    `stages` told of each system as it starts and of its own work. A system the terms do not
-    allow (Drifting Lanterns off a single-zero wheel or with another when_short than
-    "stop", a progression without end, a chain above the cap) is skipped with the engine's
-    reason; bad amounts or names raise ValueError."""
-    rows, skipped = [], []
-    for index, choice in enumerate(chosen):
+    """Every chosen system sized from the terms before any solve (plan), then the playable
+    ones solved (solved)."""
+    return solved(terms, plan(terms, chosen), progress=progress, stages=stages)
+
+
+def solved(terms: Setting, planned: Plan, *, progress: Progress | None = None,
+           stages: Stages | None = None) -> Comparison:
+    """The planned systems solved in turn, one progress(done, total) across them all, and
+    `stages` told of each system as it starts and of its own work; the planned skipped ones
+    among the comparison's. A system the terms do not allow (Drifting Lanterns off a
+    single-zero wheel or with another when_short than "stop", a progression without end, a
+    chain past the ceiling) is skipped with the one wording of its refusal: before any solve
+    when its size tells, else when its solve does (a list system's walk past its cap); bad
+    amounts or names raise BadSetting."""
+    solving = planned.playable
+    rows, skipped = [], list(planned.skipped)
+    for index, choice in enumerate(solving):
         if progress is not None:
-            progress(index * 1000, len(chosen) * 1000)
-        overall = _span(progress, index, len(chosen))
+            progress(index * 1000, len(solving) * 1000)
+        overall = _span(progress, index, len(solving))
 
         def tick(done: int, total: int, index: int = index, choice: Choice = choice,
                  overall: Progress | None = overall) -> None:
             if overall is not None:
                 overall(done, total)
             if stages is not None:
-                stages(Stage(index, len(chosen), choice, done, total))
+                stages(Stage(index, len(solving), choice, done, total))
 
         if stages is not None:
-            stages(Stage(index, len(chosen), choice))
+            stages(Stage(index, len(solving), choice))
         try:
             odds = solve_choice(terms, choice, progress=tick)
-        except ValueError as e:
-            if not _skippable(str(e)):
-                raise
+        except Unplayable as e:
             skipped.append((choice, str(e)))
             continue
         rows.append(Row(choice, odds, terms.balance))
     if progress is not None:
-        progress(len(chosen) * 1000, len(chosen) * 1000)
+        progress(len(solving) * 1000, len(solving) * 1000)
     return Comparison(by_chance(rows), skipped)
 
 
-def _skippable(message: str) -> bool:
-    """The refusals that concern one system's chain, not the user's amounts."""
-    return any(words in message for words in ("plays as the plug-in does", "no end to its progression",
-                                              "states", "too wide"))
-
-
-def house_edge_line(terms: Terms, rows: Sequence[Row]) -> str:
+def house_edge_line(terms: Setting, rows: Sequence[Row]) -> str:
     """The one line of proof under the table, in plain words: every system loses on average
     the edge of what it stakes (its expected result is minus the edge times its expected
     total staked, to rounding; for a step table, each kind of bet's own edge under the rule
@@ -221,7 +241,7 @@ def house_edge_line(terms: Terms, rows: Sequence[Row]) -> str:
             f"its expected total staked{each} (off by {off:.1%} of it): these figures are wrong.")
 
 
-def kept(terms: Terms, row: Row) -> float:
+def kept(terms: Setting, row: Row) -> float:
     """What the house keeps of a row's stakes on average: each kind of bet's edge (under
     the rule, for a step table) times what is staked on it."""
     by_bet = getattr(row.odds, "staked_by_bet", None)
@@ -231,7 +251,7 @@ def kept(terms: Terms, row: Row) -> float:
     return sum(staked * bet_edge(kind, terms.wheel, rule) for kind, staked in by_bet.items())
 
 
-def _limits(terms: Terms) -> bool:
+def _limits(terms: Setting) -> bool:
     """Whether the game has a table limit, so that a column of it says something."""
     return terms.table_max is not None
 
@@ -268,16 +288,18 @@ def read_csv(source: TextIO) -> list[dict[str, Any]]:
     return out
 
 
-def terms_line(terms: Terms, currency: str | None) -> str:
+def terms_line(terms: Setting, currency: str | None, unit_from: str = "") -> str:
+    """The terms in a sentence; `unit_from`: which base unit it is, when that needs saying."""
     limit = ("no table limit" if terms.table_max is None
              else f"table limit {money(terms.table_max, currency)} a round")
-    return (f"Base unit {money(terms.base_unit, currency)}, balance {money(terms.balance, currency)}, "
+    which = f" ({unit_from})" if unit_from else ""
+    return (f"Base unit {money(terms.base_unit, currency)}{which}, balance {money(terms.balance, currency)}, "
             f"goal {money(terms.goal, currency)}, loss limit {money(terms.max_loss, currency)}, "
             f"{terms.bet} bets, {terms.wheel}-zero wheel, {limit}, when short: {terms.when_short}.")
 
 
-def table_lines(terms: Terms, comparison: Comparison, *, seconds_per_spin: float,
-                currency: str | None = None, width: int = columns.WIDTH) -> list[str]:
+def table_lines(terms: Setting, comparison: Comparison, *, seconds_per_spin: float,
+                currency: str | None = None, width: int = columns.WIDTH, unit_from: str = "") -> list[str]:
     """The comparison as printed, no line wider than `width`: one row per system (a column
     of the table limit only when there is one), the skipped ones named, the proof.
     `seconds_per_spin` is the table's pace (betting time plus spinning time)."""
@@ -289,21 +311,20 @@ def table_lines(terms: Terms, comparison: Comparison, *, seconds_per_spin: float
             "staked", "spins", "time", "largest stake", "median final"]
     body = [[r.choice.label, chance(r.odds.chance), chance(r.odds.loss_limit_chance),
              *([chance(r.odds.table_limit_chance)] if limited else []), cash(r.expected_result, signed=True),
-             cash(r.odds.expected_staked), f"{r.odds.expected_spins:,.1f}",
+             cash(r.odds.expected_staked), figures.spins(r.odds.expected_spins),
              duration(r.odds.expected_spins * seconds_per_spin), cash(r.odds.largest_stake),
              cash(r.odds.median_final_balance)] for r in comparison.rows]
-    out = columns.prose(f"{terms_line(terms, currency)} The chance of each end, the expected result, "
+    out = columns.prose(f"{terms_line(terms, currency, unit_from)} The chance of each end, the expected result, "
                         f"total staked and spins of a game, sorted by the chance of the goal:", width)
     if rule := _rule_text(terms, comparison.rows):
         out += columns.prose(rule, width)
     out += columns.table(head, body, width)
-    for c, why in comparison.skipped:
-        out += columns.prose(f"{c.label}: skipped ({why})", width, hang="  ")
+    out += skipped_lines(comparison.skipped, width)
     out += columns.prose(house_edge_line(terms, comparison.rows), width, hang="  ")
     return out
 
 
-def _rule_text(terms: Terms, rows: Sequence[Row]) -> str:
+def _rule_text(terms: Setting, rows: Sequence[Row]) -> str:
     own = [r.choice.label for r in rows if r.choice.table is not None]
     return f"{', '.join(own)} under the rule {terms.rule} on even money." if own and terms.rule != "none" else ""
 
@@ -319,7 +340,7 @@ class RiskAnswer:
     searched_to: int  # the goals searched, in base units, 1 to this
 
 
-def _goal_of(terms: Terms, units: int) -> int | float:
+def _goal_of(terms: Setting, units: int) -> int | float:
     goal = units * terms.base_unit
     return goal if isinstance(goal, int) else round(goal, 2)
 
@@ -329,7 +350,7 @@ def missed(odds: Any) -> float:
     return float(odds.loss_limit_chance + odds.table_limit_chance)
 
 
-def largest_goal_within(terms: Terms, choice: Choice, risk: float, *, most_units: int = 2000,
+def largest_goal_within(terms: Setting, choice: Choice, risk: float, *, most_units: int = 2000,
                         progress: Progress | None = None) -> RiskAnswer:
     """The largest goal, in whole base units, whose chance of not being reached (the game
     ending at the loss limit or at the table limit) is at most `risk` (0 to 1). That chance
@@ -351,11 +372,11 @@ def largest_goal_within(terms: Terms, choice: Choice, risk: float, *, most_units
     return RiskAnswer(choice, best_units, _goal_of(terms, best_units), best, units)
 
 
-def risk_lines(terms: Terms, answers: Sequence[RiskAnswer], risk: float, *, currency: str | None = None,
-               width: int = columns.WIDTH) -> list[str]:
+def risk_lines(terms: Setting, answers: Sequence[RiskAnswer], risk: float, *, currency: str | None = None,
+               width: int = columns.WIDTH, unit_from: str = "") -> list[str]:
     ends = "the loss limit or the table limit" if _limits(terms) else "the loss limit"
     out = columns.prose(
-        f"{terms_line(terms, currency).replace(f', goal {money(terms.goal, currency)}', '')} The largest "
+        f"{terms_line(terms, currency, unit_from).replace(f', goal {money(terms.goal, currency)}', '')} The largest "
         f"goal (in whole base units of {money(terms.base_unit, currency)}) whose chance of not being "
         f"reached, the game ending at {ends}, is at most {risk * 100:g}%:", width)
     for a in sorted(answers, key=lambda a: -a.goal_units):
@@ -369,7 +390,7 @@ def risk_lines(terms: Terms, answers: Sequence[RiskAnswer], risk: float, *, curr
             f"{a.choice.label}: goal {money(a.goal, currency)}, reached {chance(a.odds.chance)}, ends at "
             f"the loss limit {chance(a.odds.loss_limit_chance)}{limit}, expected result "
             f"{money(a.odds.expected_final_balance - terms.balance, currency, signed=True)}, expected spins "
-            f"{a.odds.expected_spins:,.1f}", width, indent="  ", hang="  ")
+            f"{figures.spins(a.odds.expected_spins)}", width, indent="  ", hang="  ")
     return out
 
 
@@ -377,7 +398,7 @@ RISK_CSV_COLUMNS = ("system", "mode", "goal_units", "goal", "chance_goal", "chan
                     "chance_table_limit", "expected_result", "expected_spins", "searched_to")
 
 
-def write_risk_csv(out: TextIO, terms: Terms, answers: Sequence[RiskAnswer]) -> None:
+def write_risk_csv(out: TextIO, terms: Setting, answers: Sequence[RiskAnswer]) -> None:
     """One line per system, in the printed order; a system for which no goal qualifies has
     goal_units 0 and no figures."""
     writer = csv.writer(out)
@@ -393,7 +414,7 @@ def write_risk_csv(out: TextIO, terms: Terms, answers: Sequence[RiskAnswer]) -> 
 
 # The chart.
 
-def chart(path: Path, terms: Terms, rows: Sequence[Row], *, currency: str = "USD") -> Path:
+def chart(path: Path, terms: Setting, rows: Sequence[Row], *, currency: str = "USD") -> Path:
     """Left: the chance of the goal against the expected loss per game, one mark per system,
     named in the legend (up and to the left is better). Right: each system's final
     balances, a dot per balance sized by its probability, with the median marked. Saved as a

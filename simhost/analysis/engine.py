@@ -18,9 +18,13 @@ from ..table import NORMAL, Money, not_whole_cents, show
 
 Progress = Callable[[int, int], object]
 
-# The most positions of play a command works out: about two minutes of one core's time
-# (0.1 to 0.3 microseconds each). The engine bounds a game's count at once; a game whose
-# bound is above this is refused rather than left running for a quarter of an hour.
+# The plug-in's own strategy, as the engine names it.
+LANTERNS = "drifting-lanterns"
+
+# The host's one ceiling on a game it works out, for every strategy alike: its positions of
+# play at most MAX_STATES (about two minutes of one core's time, 0.1 to 0.3 microseconds
+# each) and its solve within the engine's memory budget. Both are known from the terms at
+# once (strategy_size), so a game past them is refused rather than left running.
 MAX_STATES = 500_000_000
 
 
@@ -41,9 +45,67 @@ def engine() -> ModuleType:
     return drifting_lanterns_odds
 
 
+class Unplayable(BadSetting):
+    """A game the host does not work out for one strategy, whatever the amounts' form: past
+    the ceiling, a progression without end, or terms the strategy does not play under. Its
+    text is `refusal`'s, the one wording of each."""
+
+
+def too_large_text(states: int | None, memory: int | None, limit: int | None = None) -> str:
+    """The one wording of a game too large to work out, from what it would take (None: not
+    told): past the host's ceiling when its memory is told, else past the engine's own
+    `limit` on what it walks for that strategy."""
+    budget = engine().MEMORY_BUDGET
+    needs = " and ".join(([f"up to {states:,} positions of play"] if states else []) +
+                         ([f"about {-(-memory // 2 ** 20):,} MiB"] if memory else []))
+    if needs and (memory or not limit):
+        why = (f"it needs {needs}, more than the host's ceiling of {MAX_STATES:,} positions of play in "
+               f"{budget // 2 ** 20:,} MiB")
+    elif needs:
+        why = f"it needs {needs}, more than the {limit:,} the engine takes for it"
+    else:
+        why = "its chain is larger than the engine walks for it"
+    return f"cannot be worked out: {why}; choose a larger base unit or a smaller goal and loss limit"
+
+
+def refusal(error: ValueError) -> BadSetting:
+    """The engine's refusal as the host's: a typed one (NotPlayable: TooLarge, Endless,
+    NotOffered) as Unplayable in the one wording, any other as BadSetting."""
+    odds = engine()
+    if isinstance(error, odds.TooLarge):
+        return Unplayable(too_large_text(error.states, error.bytes, error.limit))
+    if isinstance(error, odds.NotPlayable):
+        return Unplayable(str(error))
+    # The engine's own cap on states is not the user's to raise: only the ceiling applies.
+    return BadSetting(str(error).replace(" (or raise max_states)", ""))
+
+
+def within_ceiling(size: Any) -> bool:
+    return bool(size.fits) and size.states <= MAX_STATES
+
+
+def sized(setting: "Setting") -> Any:
+    """The size of the setting's game, whatever its strategy, from its terms alone (well
+    under a second): asked before any solve. Unplayable when the engine refuses the game or
+    it is past the ceiling."""
+    odds = engine()
+    args, options = setting.strategy_arguments()
+    try:
+        size = odds.strategy_size(*args, **options)
+    except ValueError as e:
+        raise refusal(e) from None
+    if not within_ceiling(size):
+        raise Unplayable(too_large_text(size.states, size.bytes))
+    return size
+
+
 @dataclass(frozen=True)
 class Setting:
-    """One game's amounts, its betting mode and the stake limit that ends it (None: none)."""
+    """One game as the check hands it on and the engine takes it as is: the amounts (checked
+    numbers), the betting mode (Drifting Lanterns'), the table's limit on a stake that ends
+    the game (None: none), the strategy played (a system's name or a player's own step
+    table), the bet a named system places, the wheel, what a stake that cannot be placed
+    does and the house rule on a step table's even-money bets."""
 
     base_unit: Money
     balance: Money
@@ -51,6 +113,11 @@ class Setting:
     max_loss: Money
     mode: str = NORMAL
     table_max: Money | None = None
+    bet: str = "even"
+    wheel: str = "single"
+    when_short: str = "stop"
+    rule: str = "none"
+    strategy: Any = LANTERNS
 
     def check(self) -> None:
         """Refuses amounts a table cannot deal in."""
@@ -64,13 +131,15 @@ class Setting:
         return replace(self, mode=mode)
 
     def arguments(self) -> tuple[tuple[Money, Money, Money, Money], dict[str, Any]]:
+        """Drifting Lanterns' game's arguments to the engine."""
         return ((self.base_unit, self.balance, self.goal, self.max_loss),
                 {"mode": self.mode, "table_max": self.table_max})
 
-
-def _refusal(error: ValueError) -> BadSetting:
-    # The engine's own cap on states is not the user's to raise: only its memory budget applies.
-    return BadSetting(str(error).replace(" (or raise max_states)", ""))
+    def strategy_arguments(self) -> tuple[tuple[Any, Money, Money, Money, Money], dict[str, Any]]:
+        """Any strategy's game's arguments to the engine."""
+        return ((self.strategy, self.base_unit, self.balance, self.goal, self.max_loss),
+                {"bet": self.bet, "wheel": self.wheel, "table_max": self.table_max, "when_short": self.when_short,
+                 "mode": self.mode, "rule": self.rule})
 
 
 def size(setting: Setting) -> int:
@@ -80,29 +149,15 @@ def size(setting: Setting) -> int:
     try:
         return int(engine().game_size(*args, **options).states)
     except ValueError as e:
-        raise _refusal(e) from None
+        raise refusal(e) from None
 
 
 def check_size(setting: Setting) -> int:
-    """The memory a solve of the game needs, in bytes, or BadSetting when it is above the
-    engine's budget or the game has more positions than MAX_STATES: known at once, asked
-    before any solve."""
+    """The memory a solve of the game needs, in bytes, or Unplayable when it is past the
+    ceiling: known at once, asked before any solve."""
     setting.check()
     args, options = setting.arguments()
-    odds = engine()
-    try:
-        needed = odds.game_size(*args, **options, count=False)
-    except ValueError as e:
-        raise _refusal(e) from None
-    if not needed.fits:
-        raise BadSetting(f"working it out would take about {needed.bytes / 2 ** 20:,.0f} MiB, more than "
-                         f"the {odds.MEMORY_BUDGET / 2 ** 20:,.0f} MiB it may use: choose a larger base "
-                         f"unit or a smaller goal and loss limit")
-    if needed.states > MAX_STATES:
-        raise BadSetting(f"up to {needed.states:,} positions of play to work out, more than the "
-                         f"{MAX_STATES:,} worked out in a couple of minutes: choose a larger base unit "
-                         f"or a smaller goal and loss limit")
-    return int(needed.bytes)
+    return int(sized(setting).bytes)
 
 
 def solve(setting: Setting, progress: Progress | None = None) -> Any:
@@ -114,7 +169,7 @@ def solve(setting: Setting, progress: Progress | None = None) -> Any:
     try:
         return odds.game_odds(*args, **options, progress=progress)
     except ValueError as e:
-        raise _refusal(e) from None
+        raise refusal(e) from None
 
 
 def strategy_names() -> dict[str, tuple[str, ...]]:
@@ -125,20 +180,15 @@ def strategy_names() -> dict[str, tuple[str, ...]]:
             "when_short": tuple(odds.WHEN_SHORT), "rules": tuple(odds.RULES)}
 
 
-def solve_strategy(name: Any, base_unit: Money, balance: Money, goal: Money, max_loss: Money, *,
-                   bet: str = "even", wheel: str = "single", table_max: Money | None = None,
-                   when_short: str = "stop", mode: str = NORMAL, rule: str | None = None,
-                   progress: Progress | None = None) -> Any:
-    """The engine's figures of one betting system's game, or of a step table's (`name` a
-    StepTable, played under `rule`): its GameOdds, with the stakes' figures;
-    `progress(done, total)` is told along the way. Ctrl-C stops it."""
+def solve_strategy(setting: Setting, progress: Progress | None = None) -> Any:
+    """The engine's figures of the setting's game, whatever its strategy: its GameOdds, with
+    the stakes' figures; `progress(done, total)` is told along the way. Ctrl-C stops it."""
     odds = engine()
+    args, options = setting.strategy_arguments()
     try:
-        return odds.strategy_odds(name, base_unit, balance, goal, max_loss, bet=bet, wheel=wheel,
-                                  table_max=table_max, when_short=when_short, mode=mode, rule=rule,
-                                  progress=progress)
+        return odds.strategy_odds(*args, **options, progress=progress)
     except ValueError as e:
-        raise _refusal(e) from None
+        raise refusal(e) from None
 
 
 def layout_bet_names() -> tuple[str, ...]:
@@ -157,7 +207,7 @@ def solve_best(base_unit: Money, balance: Money, goal: Money, max_loss: Money, *
         return odds.best_odds(base_unit, balance, goal, max_loss, wheel=wheel, table_max=table_max, bets=bets,
                               progress=progress)
     except ValueError as e:
-        raise _refusal(e) from None
+        raise refusal(e) from None
 
 
 def load_strategy(path: str | os.PathLike[str], wheel: str | None = None) -> Any:
@@ -207,7 +257,7 @@ def positions(setting: Setting, progress: Progress | None = None) -> Any:
     try:
         return odds.game_positions(*args, **options, max_states=MAX_STATES, progress=progress)
     except ValueError as e:
-        raise _refusal(e) from None
+        raise refusal(e) from None
 
 
 def odds_at(solved: Any, balance: Money | Decimal, cycle_start: Money | Decimal, step: int) -> Any:
@@ -288,17 +338,18 @@ def describe_limit(table_max: Money | None) -> str:
     return "no table limit" if table_max is None else f"table limit {show(table_max)} a round"
 
 
-def strategy_length(name: str, base_unit: Money, balance: Money, goal: Money, max_loss: Money, *,
-                    bet: str = "even", wheel: str = "single", table_max: Money | None = None,
-                    when_short: str = "stop", mode: str = NORMAL, progress: Progress | None = None) -> Any:
-    """How long one game of a system lasts (the engine's GameLength: its spins' percentiles
-    and the chance it is still going after so many); Ctrl-C stops it."""
+def strategy_length(setting: Setting, progress: Progress | None = None) -> Any:
+    """How long one game of the setting's system lasts (the engine's GameLength: its spins'
+    percentiles and the chance it is still going after so many); Ctrl-C stops it."""
+    if not isinstance(setting.strategy, str):
+        raise BadSetting("the engine steps the named systems' games only, not a step table's")
     odds = engine()
+    args, options = setting.strategy_arguments()
+    options.pop("rule")
     try:
-        return odds.strategy_length(name, base_unit, balance, goal, max_loss, bet=bet, wheel=wheel,
-                                    table_max=table_max, when_short=when_short, mode=mode, progress=progress)
+        return odds.strategy_length(*args, **options, progress=progress)
     except ValueError as e:
-        raise _refusal(e) from None
+        raise refusal(e) from None
 
 
 def night_of(odds: Any, balance: Money, games: int) -> Any:

@@ -22,7 +22,7 @@ def rows(setting: Setting, odds: Any, timing: Timing, currency: str) -> list[tup
     table += [
         ("expected result per game", figures.money(result, currency, signed=True)),
         ("expected final balance", figures.money(odds.expected_final_balance, currency)),
-        ("expected spins per game", f"{odds.expected_spins:,.1f}"),
+        ("expected spins per game", figures.spins(odds.expected_spins)),
         (f"expected time at the table ({figures.duration(spin_seconds)} a spin)",
          figures.duration(odds.expected_spins * spin_seconds)),
         ("situations a game can be in", figures.count(odds.states)),

@@ -108,9 +108,11 @@ def amounts(parser: argparse.ArgumentParser, default: Amounts = Amounts()) -> Ca
     return lambda args: Amounts(balance=args.balance, goal=args.goal, max_loss=args.max_loss)
 
 
-def base_unit_option(parser: argparse.ArgumentParser, default: Money) -> None:
-    parser.add_argument("--base-unit", type=amount("base_unit"), default=default, metavar="AMOUNT",
-                        help=f"money value of one unit of stake (default: {default})")
+def base_unit_option(parser: argparse.ArgumentParser, default: Money, *, strategy_file: bool = False) -> None:
+    """--base-unit; with `strategy_file`, None when not typed, so that a strategy file's own applies."""
+    told = f"a strategy file's, else {default}" if strategy_file else str(default)
+    parser.add_argument("--base-unit", type=amount("base_unit"), default=None if strategy_file else default,
+                        metavar="AMOUNT", help=f"money value of one unit of stake (default: {told})")
 
 
 def currency_option(parser: argparse.ArgumentParser, default: str = Place.currency) -> None:

@@ -26,9 +26,11 @@ def clock_text(speed: float) -> str:
 
 
 def amounts_text(currency: str, *, balance: Money, goal: Money, max_loss: Money,
-                 base_unit: Money | None = None) -> str:
-    """'base unit 1 USD, balance 100 USD, goal 10 USD, loss limit 50 USD'."""
-    parts = [] if base_unit is None else [f"base unit {money(base_unit, currency)}"]
+                 base_unit: Money | None = None, base_unit_from: str = "") -> str:
+    """'base unit 1 USD, balance 100 USD, goal 10 USD, loss limit 50 USD'; which base unit
+    it is after it, when `base_unit_from` says."""
+    which = f" ({base_unit_from})" if base_unit_from else ""
+    parts = [] if base_unit is None else [f"base unit {money(base_unit, currency)}{which}"]
     parts += [f"balance {money(balance, currency)}", f"goal {money(goal, currency)}",
               f"loss limit {money(max_loss, currency)}"]
     return ", ".join(parts)

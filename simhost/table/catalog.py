@@ -136,7 +136,7 @@ class Catalog:
     def limits_for(self, casino: object, table: object) -> list[int | float]:
         return self._lookup(self.limits, casino, table)
 
-    def stake_limit(self, casino: object, table: object) -> int | float:
+    def table_max(self, casino: object, table: object) -> int | float:
         """The most the plug-in stakes in one round at that table: the round limit, which the
         live play reads as its `max_dozen` and stops at."""
         return self.limits_for(casino, table)[ROUND_LIMIT]

@@ -269,17 +269,25 @@ def best_progress(done: int, total: int) -> dict[str, Any]:
 
 
 def comparison(asked: check.Compared, timing: Timing, job: Job) -> Iterator[dict[str, Any]]:
-    """The systems solved one by one, each with its progress, then the best possible any way
-    of betting can do, then the comparison."""
+    """Every system sized first, the ones not worked out said in the first line; then the
+    others solved one by one, each with its progress, then the best possible any way of
+    betting can do, then the comparison."""
     terms = asked.terms
+    try:
+        planned = systems.plan(terms, asked.systems)
+    except BadSetting as e:
+        raise Refused("base_unit", str(e)) from None
+    skipped = list(planned.skipped)
+    yield {"skipped": skipped_answer(skipped),
+           "shown": {"skipped": skipped_text(skipped)}}
     rows: list[systems.Row] = []
-    skipped: list[tuple[systems.Choice, str]] = []
-    for index, choice in enumerate(asked.systems):
-        yield comparison_progress(index, len(asked.systems), choice, 0, 1)
+    playable = planned.playable
+    for index, choice in enumerate(playable):
+        yield comparison_progress(index, len(playable), choice, 0, 1)
         tick = ticking(job, lambda done, total, index=index, choice=choice:
-                       comparison_progress(index, len(asked.systems), choice, done, total))
+                       comparison_progress(index, len(playable), choice, done, total))
         try:
-            one = systems.compare(terms, [choice], progress=tick)
+            one = systems.solved(terms, systems.Plan([choice], []), progress=tick)
         except BadSetting as e:
             raise Refused("base_unit", str(e)) from None
         rows += one.rows
@@ -288,6 +296,14 @@ def comparison(asked: check.Compared, timing: Timing, job: Job) -> Iterator[dict
     yield best_progress(0, 1)
     best = best_possible(asked, timing, rows, ticking(job, best_progress))
     yield comparison_answer(asked, timing, rows, skipped, best)
+
+
+def skipped_answer(skipped: list[tuple[systems.Choice, str]]) -> list[dict[str, str]]:
+    return [{"label": k.label, "reason": why} for k, why in skipped]
+
+
+def skipped_text(skipped: list[tuple[systems.Choice, str]]) -> str:
+    return " ".join(f"{k.label}: not compared ({why})." for k, why in skipped)
 
 
 def row_answer(r: systems.Row, timing: Timing, currency: str) -> dict[str, Any]:
@@ -316,19 +332,19 @@ def comparison_answer(asked: check.Compared, timing: Timing, rows: list[systems.
                     "when_short": terms.when_short, "table_max": terms.table_max, "currency": c},
         "seconds_per_spin": timing.seconds_per_spin,
         "rows": [row_answer(r, timing, c) for r in rows],
-        "skipped": [{"label": k.label, "reason": why} for k, why in skipped],
+        "skipped": skipped_answer(skipped),
         "house_edge": systems.house_edge_line(terms, rows),
         "best": best,
         "shown": {
             "setting": f"Figures for {setting_text(c, terms.base_unit, terms.balance, terms.goal, terms.max_loss, terms.table_max)}; "
                        f"{terms.bet} bets on a {terms.wheel}-zero wheel; when the next stake cannot be placed: "
                        f"{terms.when_short}.",
-            "skipped": " ".join(f"{k.label}: not compared ({why})." for k, why in skipped),
+            "skipped": skipped_text(skipped),
         },
     }
 
 
-def best_amounts(t: systems.Terms) -> tuple[Money, Money, Money, Money, Money | None]:
+def best_amounts(t: Setting) -> tuple[Money, Money, Money, Money, Money | None]:
     return t.base_unit, t.balance, t.goal, t.max_loss, t.table_max
 
 
@@ -364,10 +380,9 @@ def night(asked: tuple[Asked, int], timing: Timing, progress: Progress) -> dict[
     game_asked, games = asked
     s = game_asked.setting
     odds = game_odds(s, progress)
-    args, options = s.arguments()
     pace, c = timing.seconds_per_spin, game_asked.currency
     try:
-        length = strategy_length("drifting-lanterns", *args, **options, progress=progress)
+        length = strategy_length(s, progress)
         spins: dict[str, Any] = {"median": length.median, "p90": length.p90, "p99": length.p99,
                                  "spins_stepped": length.spins_stepped, "complete": length.complete}
         length_shown = f"At {figures.duration(pace)} a spin, {length_text(length, pace)}."

@@ -75,9 +75,7 @@ def game(fields: Mapping[str, object], catalog: Catalog) -> Asked:
                          max_loss=text(fields, "max_loss"), base_unit=text(fields, "base_unit"),
                          casino=named(fields, "casino"), table_name=named(fields, "table"),
                          currency_name=named(fields, "currency") or "USD")
-    assert checked.base_unit is not None  # given, so checked
-    asked = Asked(Setting(checked.base_unit, checked.balance, checked.goal, checked.max_loss, chosen,
-                          checked.stake_limit), checked.currency, changed=changed(fields))
+    asked = Asked(checked.setting.with_mode(chosen), checked.currency, changed=changed(fields))
     try:
         check.small_enough(asked.setting)
     except check.TooLarge as e:
@@ -90,8 +88,7 @@ def grid(fields: Mapping[str, object], catalog: Catalog) -> Asked:
     checked = check.grid(catalog, base_unit=text(fields, "base_unit"), balance=text(fields, "balance"),
                          mode=mode(fields), casino=named(fields, "casino"), table_name=named(fields, "table"),
                          currency_name=named(fields, "currency") or "USD")
-    return Asked(Setting(checked.base_unit, checked.balance, 0, 0, checked.mode, checked.stake_limit),
-                 checked.currency, checked.goals, checked.losses)
+    return Asked(checked.setting, checked.currency, checked.goals, checked.losses)
 
 
 def comparison(fields: Mapping[str, object], catalog: Catalog) -> check.Compared:

@@ -205,6 +205,12 @@ def test_bad_input_says_what_to_change(call, error, words):
     assert words in str(raised.value)
 
 
+def test_a_ceiling_too_large_is_refused_at_once_as_too_large_naming_what_it_weighs():
+    with pytest.raises(odds.TooLarge, match="weighs 6395501713 stakes over its 100049 balances") as raised:
+        odds.best_odds(1, 100, 100000, 50)
+    assert (raised.value.states, raised.value.bytes, raised.value.limit) == (6395501713, None, 2 ** 27)
+
+
 @pytest.mark.parametrize("args, table_max, words", [
     ((1, 10**7, 10**6, 10**6), None, "1999999 balances"),
     ((1, 40000, 20000, 20000), None, "stakes over its 39999 balances"),

@@ -223,6 +223,18 @@ def test_a_box_past_the_memory_budget_is_refused_by_default():
         odds.strategy_odds(martingale, 0.01, 3000, 3000, 3000)
 
 
+@pytest.mark.parametrize("args, fits", [((0.01, 1000, 1000, 1000), True), ((0.01, 3000, 3000, 3000), False)])
+def test_a_step_tables_size_is_told_from_its_terms_as_the_solve_bounds_it(args, fits):
+    martingale = progression((1, 2, 4, 8), lambda i: 0, lambda i: (i + 1) % 4)
+    size = odds.strategy_size(martingale, *args)
+    assert (size.fits, size.counted) == (fits, False)
+    if not fits:
+        with pytest.raises(odds.TooLarge, match=rf"spans {size.states} states"):
+            odds.strategy_odds(martingale, *args)
+    else:
+        assert size.states == 4 * round((args[2] + args[3]) / args[0])  # the box: steps by balances
+
+
 def test_progress_is_told_and_what_it_raises_stops_the_solve():
     told = []
     column = odds.load_strategy(Path(__file__).parents[2] / "examples" / "column-progression.toml")

@@ -6,7 +6,7 @@ import datetime
 from dataclasses import dataclass
 from pathlib import Path
 
-from ...analysis import BadSetting, ceiling, comparison, length_text, night_of, strategy_length
+from ...analysis import BadSetting, Setting, ceiling, comparison, length_text, night_of, strategy_length
 from ...table import figures
 from ...table import Money
 from ... import check
@@ -29,7 +29,7 @@ DESCRIPTION = ("Computes, exactly, each betting system's chance of reaching the 
 
 @dataclass(frozen=True)
 class Request:
-    base_unit: Money = 1
+    base_unit: Money | None = None  # None: the strategy file's, else 1
     amounts: Amounts = Amounts()
     bet: str = comparison.DEFAULT_BET
     wheel: str = comparison.DEFAULT_WHEEL
@@ -48,7 +48,7 @@ class Request:
 
 
 def arguments(parser: argparse.ArgumentParser) -> Build:
-    base_unit_option(parser, Request.base_unit)
+    base_unit_option(parser, check.DEFAULT_BASE_UNIT, strategy_file=True)
     amounts_of = amounts(parser)
     parser.set_defaults(goal=None)  # to tell a goal typed from the default one
     parser.add_argument("--bet", default=Request.bet, metavar="BET",
@@ -117,7 +117,7 @@ def csv_file(path: Path) -> Path:
     return path
 
 
-def best_possible(console: Console, terms: comparison.Terms, compared: comparison.Comparison) -> comparison.Comparison:
+def best_possible(console: Console, terms: Setting, compared: comparison.Comparison) -> comparison.Comparison:
     """The comparison headed by the best any way of betting can do at its terms."""
     bar = Bar(console.out, "the best possible", delay=bar_delay())
     try:
@@ -133,22 +133,27 @@ def run(request: Request, console: Console) -> int:
         target = csv_file(request.csv) if request.csv is not None else None
         pace = session.host.catalog.timing.seconds_per_spin
         terms, currency, width = asked.terms, asked.currency, console.width
+        # Every system's size first: the ones not worked out are said before any solve.
+        planned = comparison.plan(terms, asked.systems)
+        console.lines(comparison.skipped_lines(planned.skipped, width))
         # The bar goes to standard error, so that it shows when the table is piped on.
         bar = StagesBar(console.err, width=width, unit="goals tried", delay=bar_delay())
         try:
             if asked.risk is not None:
                 answers = []
-                for i, choice in enumerate(asked.systems):
+                for i, choice in enumerate(planned.playable):
                     def tried(done: int, total: int, i: int = i, label: str = choice.label) -> None:
-                        bar(i, len(asked.systems), label, done)
+                        bar(i, len(planned.playable), label, done)
                     answers.append(comparison.largest_goal_within(terms, choice, asked.risk, progress=tried))
             else:
-                compared = comparison.compare(terms, asked.systems, stages=lambda s: bar(
+                # The skipped ones are said already: the table names only those a solve refuses.
+                compared = comparison.solved(terms, comparison.Plan(planned.playable, []), stages=lambda s: bar(
                     s.index, s.count, s.choice.label, s.done, s.total))
         finally:
             bar.close()
         if asked.risk is not None:
-            console.lines(comparison.risk_lines(terms, answers, asked.risk, currency=currency, width=width))
+            console.lines(comparison.risk_lines(terms, answers, asked.risk, currency=currency, width=width,
+                                                unit_from=asked.base_unit_from))
             if target is not None:
                 with target.open("w", encoding="utf-8", newline="") as out:
                     comparison.write_risk_csv(out, terms, answers)
@@ -158,7 +163,7 @@ def run(request: Request, console: Console) -> int:
         systems_only = compared
         compared = best_possible(console, terms, compared)
         console.lines(comparison.table_lines(terms, compared, seconds_per_spin=pace, currency=currency,
-                                           width=width))
+                                           width=width, unit_from=asked.base_unit_from))
         if (shares := ceiling.share_line(compared)) is not None:
             console.line(shares)
         for line in length_lines:
@@ -181,7 +186,7 @@ def run(request: Request, console: Console) -> int:
     return Status.DONE
 
 
-def lengths(session: Session, terms: comparison.Terms, compared: comparison.Comparison) -> list[str]:
+def lengths(session: Session, terms: Setting, compared: comparison.Comparison) -> list[str]:
     """How long each system's game lasts at the table's pace, worked out under one bar: the
     lines to print once the table is."""
     pace = session.host.catalog.timing.seconds_per_spin
@@ -192,9 +197,7 @@ def lengths(session: Session, terms: comparison.Terms, compared: comparison.Comp
         for index, row in enumerate(rows):
             bar(index, len(rows))
             try:
-                length = strategy_length(row.choice.name, terms.base_unit, terms.balance, terms.goal, terms.max_loss,
-                                         bet=terms.bet, wheel=terms.wheel, table_max=terms.table_max,
-                                         when_short=terms.when_short, mode=row.choice.mode)
+                length = strategy_length(comparison.setting_of(terms, row.choice))
                 text = length_text(length, pace)
             except BadSetting as e:
                 text = f"not worked out ({e})"
@@ -205,7 +208,7 @@ def lengths(session: Session, terms: comparison.Terms, compared: comparison.Comp
     return lines
 
 
-def night(session: Session, terms: comparison.Terms, compared: comparison.Comparison, games: int,
+def night(session: Session, terms: Setting, compared: comparison.Comparison, games: int,
           currency: str) -> None:
     """The night of `games` games of each system, in words and in a chart."""
     def cash(amount: object) -> str:

@@ -4,7 +4,7 @@ from __future__ import annotations
 import argparse
 from dataclasses import dataclass
 
-from ...analysis import MAX_POINTS, Grid, Setting, compute, grid_chart
+from ...analysis import MAX_POINTS, Grid, compute, grid_chart
 from ...table import MODES, Money, figures
 from ... import check
 from ..arguments import Build, amount, base_unit_option, count, currency_option, host_setting, table_limit, word
@@ -82,7 +82,7 @@ def cell(grid: Grid, i: int, j: int, currency: str) -> str:
     o = grid.odds[i][j]
     result = money(o.expected_final_balance - grid.setting.balance, currency, signed=True)
     return (f"goal {money(grid.goals[i], currency)}, loss limit {money(grid.losses[j], currency)}: "
-            f"{chance(o.chance)} chance, {result} a game, {o.expected_spins:,.1f} spins")
+            f"{chance(o.chance)} chance, {result} a game, {figures.spins(o.expected_spins)} spins")
 
 
 def summary(grid: Grid, currency: str, best: int = 3) -> list[str]:
@@ -102,8 +102,7 @@ def run(request: Request, console: Console) -> int:
     with open_session(request.host, console) as session:
         checked_grid = checked(session, request)
         currency, goals, losses = checked_grid.currency, checked_grid.goals, checked_grid.losses
-        setting = Setting(checked_grid.base_unit, checked_grid.balance, 0, 0, checked_grid.mode,
-                          checked_grid.stake_limit)
+        setting = checked_grid.setting
         described = (f"base unit {money(setting.base_unit, currency)}, balance "
                      f"{money(setting.balance, currency)}, {setting.mode} mode, "
                      f"{limit_text(setting.table_max, currency)}")

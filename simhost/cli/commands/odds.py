@@ -28,7 +28,7 @@ DESCRIPTION = ("Computes a game's exact figures, not sampled: the chance of reac
 
 @dataclass(frozen=True)
 class Request:
-    base_unit: Money = 1
+    base_unit: Money | None = None  # None: the strategy file's, else 1
     amounts: Amounts = Amounts()
     modes: tuple[str, ...] = BOTH_MODES
     limit: TableLimit = TableLimit()
@@ -43,7 +43,7 @@ class Request:
 
 
 def arguments(parser: argparse.ArgumentParser) -> Build:
-    base_unit_option(parser, Request.base_unit)
+    base_unit_option(parser, check.DEFAULT_BASE_UNIT, strategy_file=True)
     amounts_of = amounts(parser)
     parser.add_argument("--mode", choices=(*MODES, "both"), type=word((*MODES, "both")), default="both",
                         help="betting mode, or both side by side (default: both)")
@@ -77,7 +77,7 @@ def games_option(parser: argparse.ArgumentParser) -> None:
                              "ending it ahead, its expected result and percentiles, and a chart")
 
 
-def checked(session: Session, request: Request) -> check.Game:
+def checked(session: Session, request: Request, own: check.Own | None = None) -> check.Game:
     a = request.amounts
     if request.strategy is None:
         for field, given in (("wheel", request.wheel), ("when_short", request.when_short)):
@@ -89,14 +89,10 @@ def checked(session: Session, request: Request) -> check.Game:
     game = check.game(session.host.catalog, balance=a.balance, goal=a.goal, max_loss=a.max_loss,
                       base_unit=request.base_unit, casino=request.limit.casino,
                       table_name=request.limit.table, currency_name=request.currency,
-                      sampled=request.estimate, exact_modes=request.modes if request.strategy is None else ())
+                      sampled=request.estimate, exact_modes=request.modes if own is None else (), own=own)
     if request.estimate:  # the game the estimate measures is solved too
-        check.small_enough(measured(setting_of(game)))
+        check.small_enough(measured(game.setting))
     return game
-
-
-def setting_of(game: check.Game) -> Setting:
-    return Setting(game.base_unit or 0, game.balance, game.goal, game.max_loss, NORMAL, game.stake_limit)
 
 
 def measured(setting: Setting) -> Setting:
@@ -117,11 +113,11 @@ def odds(session: Session, game: check.Game, modes: Sequence[str], estimate: boo
     the plug-in's estimate beside the exact chance of the game it measures. Returns each
     mode's setting with its figures."""
     console, currency = session.console, game.currency
-    setting = setting_of(game)
+    setting = game.setting
     settings = [setting.with_mode(m) for m in modes]
     results = [solve_shown(s, console) for s in settings]
     heading = (f"{amounts_text(currency, base_unit=game.base_unit, balance=game.balance, goal=game.goal, max_loss=game.max_loss)}, "
-               f"{limit_text(game.stake_limit, currency)}")
+               f"{limit_text(game.table_max, currency)}")
     console.lines(report(settings, results, session.host.catalog.timing, currency=currency, heading=heading,
                        width=console.width))
     if estimate:
@@ -144,8 +140,7 @@ def lengths(session: Session, settings: Sequence[Setting]) -> list[str]:
     for setting in settings:
         bar = Bar(console.out, f"the length of the {setting.mode} game", delay=bar_delay())
         try:
-            args, options = setting.arguments()
-            text = length_text(strategy_length("drifting-lanterns", *args, **options, progress=bar), pace)
+            text = length_text(strategy_length(setting, bar), pace)
         except BadSetting as e:
             text = f"not worked out ({e})"
         finally:
@@ -158,7 +153,7 @@ def night(session: Session, game: check.Game, solved: Sequence[tuple[Setting, An
     """The night of `games` games in each mode, in words and in a chart."""
     currency = game.currency
     terms = (f"{amounts_text(currency, base_unit=game.base_unit, balance=game.balance, goal=game.goal, max_loss=game.max_loss)}, "
-             f"{limit_text(game.stake_limit, currency)}")
+             f"{limit_text(game.table_max, currency)}")
     show_night(session, [(setting.mode, night_of(result, game.balance, games)) for setting, result in solved],
                balance=game.balance, currency=currency, terms=terms)
 
@@ -181,33 +176,32 @@ def show_night(session: Session, nights: Sequence[tuple[str, Any]], *, balance: 
     console.labelled("Chart", str(path))
 
 
-def own_odds(session: Session, game: check.Game, own: check.Own) -> None:
-    """Prints the exact figures of a strategy file's step table in the game."""
-    console, currency = session.console, game.currency
-    setting = setting_of(game)
-    bar = Bar(console.out, f"solving {own.table.name}", delay=bar_delay())
+def own_odds(session: Session, game: check.Game) -> None:
+    """Prints the exact figures of a strategy file's step table in the game (its setting's
+    strategy)."""
+    console, currency, setting = session.console, game.currency, game.setting
+    name = setting.strategy.name
+    bar = Bar(console.out, f"solving {name}", delay=bar_delay())
     try:
-        result = solve_strategy(own.table, setting.base_unit, setting.balance, setting.goal, setting.max_loss,
-                                wheel=own.wheel, table_max=setting.table_max, when_short=own.when_short,
-                                rule=own.rule, progress=bar)
+        result = solve_strategy(setting, bar)
     finally:
         bar.close()
-    heading = (f"{amounts_text(currency, base_unit=game.base_unit, balance=game.balance, goal=game.goal, max_loss=game.max_loss)}, "
-               f"{limit_text(game.stake_limit, currency)}, {own.wheel}-zero wheel, rule {own.rule}, "
-               f"when short: {own.when_short}")
+    heading = (f"{amounts_text(currency, base_unit=game.base_unit, balance=game.balance, goal=game.goal, max_loss=game.max_loss, base_unit_from=game.base_unit_from)}, "
+               f"{limit_text(game.table_max, currency)}, {setting.wheel}-zero wheel, rule {setting.rule}, "
+               f"when short: {setting.when_short}")
     console.lines(report([setting], [result], session.host.catalog.timing, currency=currency, heading=heading,
-                         heads=[own.table.name], wheel=own.wheel, width=console.width))
+                         heads=[name], wheel=setting.wheel, width=console.width))
 
 
 def run(request: Request, console: Console) -> int:
     with open_session(request.host, console, writes=request.games is not None) as session:
         own = check.own_strategy(request.strategy, wheel=request.wheel, rule=request.rule,
                                  when_short=request.when_short)
-        game = checked(session, request)
+        game = checked(session, request, own)
         if own is not None:
-            own_odds(session, game, own)
+            own_odds(session, game)
             return Status.DONE
-        length_lines = lengths(session, [setting_of(game).with_mode(m) for m in request.modes])
+        length_lines = lengths(session, [game.setting.with_mode(m) for m in request.modes])
         solved = odds(session, game, request.modes, request.estimate)
         for line in length_lines:
             console.line(line)

@@ -86,7 +86,7 @@ def optimal(session: Session, game: check.Game, mode: str) -> tuple[Money, float
         best, percentage = plugin.Drifting_Lanterns_Optimal_Base_Unit(
             game.casino, game.table, game.currency, game.balance, game.goal, game.max_loss, "simhost")
     console.optimal(best, percentage, [c for c in candidates if c not in progress.estimated], game.currency)
-    setting = Setting(best, game.balance, game.goal, game.max_loss, mode, game.stake_limit)
+    setting = Setting(best, game.balance, game.goal, game.max_loss, mode, game.table_max)
     bars = {m: Bar(console.out, f"exact odds, {m}", delay=0.0) for m in BOTH_MODES}
     try:
         ranking = rank_candidates(game.candidates, setting, bars)
@@ -109,7 +109,7 @@ def print_ranking(console: Console, ranking: Ranking, setting: Setting, pick: An
         mark = "  <- the plug-in's pick" if candidate == pick else ""
         result = money(odds[k].expected_final_balance - setting.balance, currency, signed=True)
         console.line(f"  {place_:>2}. {chance(odds[k].chance):>7}  base unit {money(candidate):<6} {result:>10}, "
-                     f"{odds[k].expected_spins:,.1f} spins{mark}")
+                     f"{figures.spins(odds[k].expected_spins)} spins{mark}")
     line = verdict(ranking, pick, estimates)
     if line:
         console.line(line)

@@ -115,7 +115,7 @@ def form_watch(table: Table, console: Console, saved: Path) -> Callable[[Callabl
 def goal_chance(session: Session, game: check.Game, mode: str) -> GoalChance | None:
     """The game solved for every position, to show the chance of reaching the goal after each
     spin; None, said once, when it is too large to solve."""
-    setting = Setting(game.base_unit or 0, game.balance, game.goal, game.max_loss, mode, game.stake_limit)
+    setting = Setting(game.base_unit or 0, game.balance, game.goal, game.max_loss, mode, game.table_max)
     bar = Bar(session.console.out, f"solving the {mode} game for every position", delay=bar_delay())
     try:
         solved = positions(setting, progress=bar)

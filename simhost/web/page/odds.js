@@ -416,6 +416,7 @@ async function askComparison() {
             if (!answer.current()) return;
             if (line.progress) showProgress(line.progress);
             else if (line.rows) showComparison(line);
+            else if (line.skipped) $("comparison-skipped").textContent = line.shown.skipped;  // said before any solve
             else if (line.error) refuseComparison(line);
         });
     } catch (error) {

@@ -1,7 +1,7 @@
 """The best possible row a comparison is headed by: solved, or named among the skipped."""
-from simhost.analysis import ceiling, comparison
+from simhost.analysis import Setting, ceiling, comparison
 
-TERMS = comparison.Terms(1, 100, 20, 50)
+TERMS = Setting(1, 100, 20, 50)
 
 
 def test_a_comparison_is_headed_by_the_best_possible_and_shares_are_of_it():
@@ -16,7 +16,7 @@ def test_a_comparison_is_headed_by_the_best_possible_and_shares_are_of_it():
 
 
 def test_a_best_possible_too_large_is_named_among_the_skipped():
-    huge = comparison.Terms(0.01, 20000, 20000, 20000)
+    huge = Setting(0.01, 20000, 20000, 20000)
     row, reason = ceiling.best_row(huge)
     assert row is None and "larger base unit" in reason
     compared = ceiling.headed(comparison.Comparison([], []), row, reason)

@@ -5,9 +5,9 @@ import io
 import pytest
 
 import drifting_lanterns_odds as odds
-from simhost.analysis import comparison as c
+from simhost.analysis import Setting, comparison as c
 
-TERMS = c.Terms(1, 100, 30, 100)
+TERMS = Setting(1, 100, 30, 100)
 
 
 @pytest.fixture(scope="module")
@@ -52,7 +52,7 @@ def test_equal_chances_put_the_better_expected_result_first():
             c.Row(c.Choice("bold"), odds_of(0.5, -1.0), 100)]
     assert [r.choice.name for r in c.by_chance(rows)] == ["flat", "bold", "paroli", "martingale"]
     # A tie the engine gives among small games: the same chance, the smaller loss first.
-    tied = c.compare(c.Terms(1, 5, 1, 2), c.choices("1-3-2-6,martingale")).rows
+    tied = c.compare(Setting(1, 5, 1, 2), c.choices("1-3-2-6,martingale")).rows
     assert tied[0].odds.chance == tied[1].odds.chance
     assert [r.choice.name for r in tied] == ["martingale", "1-3-2-6"]
 
@@ -95,7 +95,7 @@ def test_the_table_fits_the_width_and_ends_with_the_house_edges_proof(compared, 
 
 
 def test_a_table_limit_gets_its_column():
-    terms = c.Terms(1, 100, 30, 100, table_max=8)
+    terms = Setting(1, 100, 30, 100, table_max=8)
     result = c.compare(terms, c.choices("martingale,flat"))
     lines = c.table_lines(terms, result, seconds_per_spin=25)
     head = next(line for line in lines if line.startswith("system "))
@@ -105,14 +105,14 @@ def test_a_table_limit_gets_its_column():
 
 
 def test_drifting_lanterns_is_skipped_with_its_reason_where_it_cannot_play():
-    terms = c.Terms(1, 40, 10, 30, wheel="double")
+    terms = Setting(1, 40, 10, 30, wheel="double")
     result = c.compare(terms, c.choices("flat,drifting-lanterns"))
     assert [r.choice.name for r in result.rows] == ["flat"]
     assert [ch.label for ch, _ in result.skipped] == ["Drifting Lanterns (Normal mode)",
                                                       "Drifting Lanterns (Conservative mode)"]
     assert all("single-zero wheel" in why for _, why in result.skipped)
     with pytest.raises(ValueError, match="more than 2 decimals"):
-        c.compare(c.Terms(1, 40.001, 10, 30), c.choices("flat"))
+        c.compare(Setting(1, 40.001, 10, 30), c.choices("flat"))
 
 
 @pytest.mark.parametrize("text, labels", [
@@ -137,7 +137,7 @@ def test_an_unknown_system_is_refused_naming_the_choices(text):
     # A table limit that binds: a game ending there misses the goal as surely as at the loss limit.
     (c.Choice("martingale"), 10), (c.Choice("bold"), 10)])
 def test_the_largest_goal_within_the_risk_is_within_it_and_the_next_is_not(choice, table_max):
-    terms = c.Terms(1, 150, 10, 150, table_max=table_max)
+    terms = Setting(1, 150, 10, 150, table_max=table_max)
     risk = 0.2
     answer = c.largest_goal_within(terms, choice, risk)
     assert answer.goal_units >= 1
@@ -153,9 +153,9 @@ def test_the_largest_goal_within_the_risk_is_within_it_and_the_next_is_not(choic
 
 
 def test_the_risk_csv_reads_back_as_the_answers():
-    terms = c.Terms(1, 150, 10, 150, table_max=10)
+    terms = Setting(1, 150, 10, 150, table_max=10)
     answers = [c.largest_goal_within(terms, c.Choice(name), 0.2) for name in ("martingale", "flat")]
-    answers.append(c.largest_goal_within(c.Terms(1, 10, 10, 10), c.Choice("flat"), 0.01))
+    answers.append(c.largest_goal_within(Setting(1, 10, 10, 10), c.Choice("flat"), 0.01))
     out = io.StringIO()
     c.write_risk_csv(out, terms, answers)
     back = c.read_csv(io.StringIO(out.getvalue()))
@@ -169,9 +169,9 @@ def test_the_risk_csv_reads_back_as_the_answers():
 
 
 def test_no_goal_within_a_risk_too_small():
-    answer = c.largest_goal_within(c.Terms(1, 10, 10, 10), c.Choice("flat"), 0.01)
+    answer = c.largest_goal_within(Setting(1, 10, 10, 10), c.Choice("flat"), 0.01)
     assert (answer.goal_units, answer.odds) == (0, None)
-    assert "  Flat: no goal qualifies" in c.risk_lines(c.Terms(1, 10, 10, 10), [answer], 0.01)[-2]
+    assert "  Flat: no goal qualifies" in c.risk_lines(Setting(1, 10, 10, 10), [answer], 0.01)[-2]
 
 
 def test_the_chart_is_a_png(compared, tmp_path):

@@ -19,7 +19,7 @@ BASE_UNIT, BALANCE, GOAL, MAX_LOSS = 0.5, 300, 30, 200
 
 def live_game(plugin, folder, seed, mode):
     host = Host(folder / f"host-{seed}", seed=seed, speed=math.inf, out=io.StringIO())
-    setting = Setting(BASE_UNIT, BALANCE, GOAL, MAX_LOSS, mode, host.catalog.stake_limit(CASINO, TABLE))
+    setting = Setting(BASE_UNIT, BALANCE, GOAL, MAX_LOSS, mode, host.catalog.table_max(CASINO, TABLE))
     solved = positions(setting)
     host.goal_chance = GoalChance(plugin, setting, solved)
     table = host.open_table(CASINO, TABLE, "USD", BALANCE)

@@ -6,6 +6,7 @@ import pytest
 
 import drifting_lanterns_odds as engine
 from simhost.analysis import comparison, length_text
+from simhost.cli import main
 
 from .test_cli import simhost
 
@@ -144,3 +145,22 @@ def test_the_best_possibles_game_length_follows_the_systems(ran):
     text = unwrapped(out)
     assert f"Best possible (any bet): {length_text(best.length, 30)}" in text
     assert text.index("How long a game lasts") < text.index(f"Best possible (any bet): {length_text(best.length, 30)}")
+
+
+def test_systems_past_the_ceiling_are_said_first_in_the_odds_wording_and_never_solved(tmp_path, monkeypatch,
+                                                                                      capsys):
+    solved = []
+    monkeypatch.setattr(comparison, "solve_strategy", lambda setting, progress=None: solved.append(setting))
+    monkeypatch.chdir(tmp_path)
+    game = ["--base-unit", "1", "--balance", "100", "--goal", "100000", "--max-loss", "50"]
+    assert main(["compare", *game, "--systems", "dalembert,drifting-lanterns:Conservative", "--data", "d"]) == 0
+    out = unwrapped(capsys.readouterr().out)
+    assert solved == []
+    # Said before the table, each in the one wording of a game past the ceiling.
+    reasons = re.findall(r"\s?(.+?): skipped \((cannot be worked out: it needs up to [\d,]+ positions of play and "
+                         r"about [\d,]+ MiB, more than the host's ceiling of 500,000,000 positions of play in 1,024 "
+                         r"MiB; choose a larger base unit or a smaller goal and loss limit)\)", out[:out.index("Base unit")])
+    assert [label for label, _ in reasons] == ["d'Alembert", "Drifting Lanterns (Conservative mode)"]
+    # odds refuses the same game at once, in the same words.
+    assert main(["odds", *game, "--mode", "Conservative"]) == 2
+    assert reasons[1][1] in unwrapped(capsys.readouterr().err)

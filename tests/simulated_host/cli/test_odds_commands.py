@@ -14,7 +14,7 @@ from fractions import Fraction
 import pytest
 from PIL import Image
 
-from simhost.analysis import wilson
+from simhost.analysis import Setting, wilson
 from simhost.table import show
 
 from .test_cli import ROOT, not_built_yet, simhost
@@ -346,7 +346,7 @@ def test_a_game_too_large_to_solve_is_said_once_and_the_chance_left_out(monkeypa
     monkeypatch.setattr(simhost.analysis.engine, "MAX_STATES", 100)
     said = []
     console = SimpleNamespace(out=io.StringIO(), line=said.append)
-    game = check.Game(0.1, 100, 10, 50, "USD", "SimCasino", "Roulette 1", 5000)
+    game = check.Game(Setting(0.1, 100, 10, 50, table_max=5000), "USD", "SimCasino", "Roulette 1")
     assert play.goal_chance(SimpleNamespace(console=console, plugin=None), game, "Normal") is None
     [line] = said
     assert line.startswith("The chance of reaching the goal is not shown during this game: ") and "100" in line

@@ -63,3 +63,18 @@ def test_what_does_not_apply_is_refused_before_any_work(tmp_path, command, optio
     done = simhost(command, *GAME, *options, cwd=tmp_path)
     assert done.returncode == 2 and message in done.stderr, done.stderr
     assert done.stdout == ""
+
+
+@pytest.mark.parametrize("command", ["odds", "compare"])
+@pytest.mark.parametrize("typed, unit, which", [([], 2, "2 USD (the strategy file's)"),
+                                                (["--base-unit", "1"], 1, "1 USD (as typed, not the strategy file's)")])
+def test_a_strategy_files_base_unit_applies_unless_one_is_typed(tmp_path, command, typed, unit, which):
+    file = tmp_path / "flat.toml"
+    file.write_text((EXAMPLES / "en-prison-flat.toml").read_text().replace('rule = ', 'base_unit = 2\nrule = '))
+    done = simhost(command, *typed, "--balance", "100", "--goal", "20", "--max-loss", "60", "--strategy", str(file),
+                   *(["--systems", "flat"] if command == "compare" else []), "--data", "data", cwd=tmp_path)
+    assert (done.returncode, done.stderr) == (0, ""), done.stderr
+    assert f"base unit {which}".lower() in " ".join(done.stdout.split()).lower()
+    o = engine.strategy_odds(file, unit, 100, 20, 60)
+    label = "En prison flat bet" if command == "compare" else "reaches the goal (a balance of 120 USD)"
+    assert cells_of(done.stdout, label)[0] == f"{o.chance * 100:.2f}%"

@@ -5,6 +5,7 @@ import json
 import pytest
 
 from simhost import check
+from simhost.analysis import Setting
 from simhost.table import Catalog
 
 from .test_cli import simhost
@@ -54,7 +55,8 @@ CASES = [
                                         "straight, not 'red'"),
     (["ceiling", "--wheel", "quad"], "the wheel must be one of single, double, triple, not 'quad'"),
     (["ceiling", "--base-unit", "0.01", "--balance", "20000", "--goal", "20000", "--max-loss", "20000"],
-     "balances, more than the 1048576 it may: choose a larger base unit"),
+     "cannot be worked out: it needs up to 3,999,999 positions of play, more than the 1,048,576 the engine takes "
+     "for it; choose a larger base unit"),
     (["compare", "--risk", "20", "--goal", "30"], "--risk finds the largest goal within the risk itself: leave out --goal"),
     # A comma is a thousands separator as the host prints amounts, nothing else.
     *[(["odds", "--balance", value], f"the balance must be a number, not '{value}': write thousands as 1,000")
@@ -147,9 +149,10 @@ def test_the_check_names_the_field_it_refuses(given, expected):
 def test_the_check_returns_the_setting_as_numbers():
     game = check.game(Catalog.load(), balance=" 300 ", goal="30", max_loss=200.0, base_unit="2.5",
                       casino="SimCasino", table_name="Roulette 1", currency_name="EUR", at_table=True)
-    assert (game.balance, game.goal, game.max_loss, game.base_unit, game.stake_limit, game.currency) == \
+    assert (game.balance, game.goal, game.max_loss, game.base_unit, game.table_max, game.currency) == \
         (300, 30, 200, 2.5, 5000, "EUR")
     assert [type(v) for v in (game.balance, game.base_unit)] == [int, float]
+    assert game.setting == Setting(2.5, 300, 30, 200, table_max=5000)  # what the engine takes as is
 
 
 # Amounts whose digits run past the decimal context's precision: the whole-cents check reads

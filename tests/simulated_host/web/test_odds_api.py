@@ -136,10 +136,16 @@ def test_the_comparisons_figures_are_the_engines(served, fields, terms):
     status, lines = ask(served, "/api/comparison", fields)
     assert status == 200
     answer = lines[-1]
-    # Before the answer, the progress: every system in turn, in systems and in its own work.
-    steps = [line["progress"] for line in lines[:-1] if "best" not in line["progress"]]
+    # First, before any solve, the systems these terms do not allow: Drifting Lanterns plays
+    # only its own wheel.
+    said = [k["label"] for k in lines[0]["skipped"]]
+    assert said == ([c.label for c in comparison.ALL if c.name == comparison.LANTERNS]
+                    if terms.get("wheel") == "double" else [])
+    assert lines[0]["skipped"] == answer["skipped"] and lines[0]["shown"]["skipped"] == answer["shown"]["skipped"]
+    # Then the progress: every other system in turn, in systems and in its own work.
+    steps = [line["progress"] for line in lines[1:-1] if "best" not in line["progress"]]
     assert lines[-2]["progress"]["best"] and lines[-2]["progress"]["text"].startswith("Working out the best possible")
-    chosen = [c.label for c in comparison.ALL]
+    chosen = [c.label for c in comparison.ALL if c.label not in said]
     assert [s["name"] for s in steps if s["done"] == 0] == chosen
     assert all(s["systems"] == len(chosen) and s["text"].startswith(f"Solving system {s['system']} of {len(chosen)}: ")
                for s in steps)
@@ -183,7 +189,7 @@ def test_the_comparisons_figures_are_the_engines(served, fields, terms):
     ("/api/game", {"mode": "Reckless"}, "mode", "the mode must be one of Conservative, Normal, not 'Reckless'"),
     ("/api/game", {"currency": "XYZ"}, "currency", "no chips in the currency 'XYZ'"),
     ("/api/game", {"base_unit": "0.01", "balance": "100000", "goal": "10000", "max_loss": "100000"},
-     "base_unit", "MiB it may use: choose a larger base unit"),
+     "base_unit", "cannot be worked out: it needs up to"),
     ("/api/game", {"base_unit": [1]}, "base_unit", "the base unit must be a number, not [1]"),
     ("/api/game", {"table": {"name": 1}}, "table", "must be text"),
     ("/api/game", {"table": "Roulette 1"}, "casino", "name both the casino and the table"),
@@ -304,11 +310,11 @@ class HeldSolver:
         self.hold(progress)
         return self.real(setting, progress)
 
-    def strategy(self, name, base_unit, *args, progress=None, **options):
+    def strategy(self, setting, progress=None):
         """The same for a betting system's game, as the comparison asks it."""
-        if base_unit == SLOW:
+        if setting.base_unit == SLOW:
             self.hold(progress)
-        return self.real_strategy(name, base_unit, *args, progress=progress, **options)
+        return self.real_strategy(setting, progress)
 
     def hold(self, progress):
         self.entered.set()

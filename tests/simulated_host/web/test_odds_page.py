@@ -149,7 +149,7 @@ def test_a_game_above_the_cap_is_flagged_at_the_amount_changed_last(page, last):
         type_into(page, field, amounts[field])
     page.wait_for_selector("#game[data-state=refused]", timeout=WAIT_MS)
     refusal = page.inner_text(f"#{last}-error")
-    assert "MiB it may use: choose a larger base unit" in refusal
+    assert "cannot be worked out: it needs up to" in refusal and "choose a larger base unit" in refusal
     assert "goal 10,000 USD" in refusal and "base unit 0.01 USD" in refusal
     assert [f for f in amounts if page.get_attribute(f"#{f}", "aria-invalid") is not None] == [last]
 
