@@ -14,7 +14,8 @@ from typing import Any, Callable, Iterable, Sequence, TextIO
 # The engine's lists and defaults, re-exported for the command line's choices.
 from drifting_lanterns_odds import (BETS as BETS, DEFAULT_BET as DEFAULT_BET, DEFAULT_WHEEL as DEFAULT_WHEEL,
                                     DEFAULT_WHEN_SHORT as DEFAULT_WHEN_SHORT, MODED_SYSTEM, MODES as MODES,
-                                    SYSTEMS as SYSTEMS, WHEELS as WHEELS, WHEN_SHORT as WHEN_SHORT, display_name)
+                                    SYSTEMS as SYSTEMS, WHEELS as WHEELS, WHEN_SHORT as WHEN_SHORT, GameOdds,
+                                    display_name)
 
 from ..table import columns, figures
 from .engine import bet_edge, solve_strategy
@@ -98,7 +99,7 @@ class Row:
     """One system's exact figures for one game."""
 
     choice: Choice
-    odds: Any  # drifting_lanterns_odds.StrategyOdds
+    odds: GameOdds
     balance: int | float
 
     @property
@@ -113,7 +114,7 @@ class Comparison:
 
 
 def solve_choice(terms: Terms, choice: Choice, *, goal: int | float | None = None,
-                 progress: Progress | None = None) -> Any:
+                 progress: Progress | None = None) -> GameOdds:
     """One system's StrategyOdds under the terms (at another goal when given)."""
     own = choice.table is not None
     return solve_strategy(
@@ -224,7 +225,7 @@ def house_edge_line(terms: Terms, rows: Sequence[Row]) -> str:
 def kept(terms: Terms, row: Row) -> float:
     """What the house keeps of a row's stakes on average: each kind of bet's edge (under
     the rule, for a step table) times what is staked on it."""
-    by_bet = getattr(row.odds, "staked_by_bet", None)
+    by_bet: dict[str, float] | None = getattr(row.odds, "staked_by_bet", None)
     if not by_bet:
         return EDGE[terms.wheel] * row.odds.expected_staked
     rule = terms.rule if row.choice.table is not None else "none"
@@ -315,7 +316,7 @@ class RiskAnswer:
     choice: Choice
     goal_units: int  # 0: not even a goal of one base unit is within the risk
     goal: int | float
-    odds: Any | None  # the StrategyOdds at that goal
+    odds: GameOdds | None  # the StrategyOdds at that goal
     searched_to: int  # the goals searched, in base units, 1 to this
 
 
@@ -324,7 +325,7 @@ def _goal_of(terms: Terms, units: int) -> int | float:
     return goal if isinstance(goal, int) else round(goal, 2)
 
 
-def missed(odds: Any) -> float:
+def missed(odds: GameOdds) -> float:
     """The chance of not reaching the goal: of ending at the loss limit or the table limit."""
     return float(odds.loss_limit_chance + odds.table_limit_chance)
 
