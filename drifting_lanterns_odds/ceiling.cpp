@@ -42,9 +42,9 @@ public:
     Solver(const Problem& problem, const Tick& tick)
         : top_(problem.target - problem.floor), table_(problem.table_max), tick_(tick) {
         for (const int b : problem.bets) {
-            const LayoutBet& bet = layout_bets[static_cast<std::size_t>(b)];
-            const double win = static_cast<double>(bet.pockets) / static_cast<double>(problem.pockets);
-            bets_.push_back({static_cast<std::uint8_t>(b), bet.pays(), win, 1.0 - win});
+            const auto k = static_cast<std::size_t>(b);
+            const double win = static_cast<double>(pockets_of(k)) / static_cast<double>(problem.pockets);
+            bets_.push_back({static_cast<std::uint8_t>(b), pays_of(k), win, 1.0 - win});
         }
         value_.assign(static_cast<std::size_t>(top_) + 1, 0.0);
         value_.back() = 1.0;
@@ -298,12 +298,12 @@ bool rose(const std::vector<double>& before, const std::vector<double>& after) {
 
 int layout_bet_named(std::string_view name) noexcept {
     for (std::size_t k = 0; k < layout_bets.size(); ++k)
-        if (layout_bets[k].name == name) return static_cast<int>(k);
+        if (name_of(k) == name) return static_cast<int>(k);
     return -1;
 }
 
 std::string layout_bet_names() {
-    return quoted(layout_bets, [](const LayoutBet& b) { return b.name; });
+    return quoted(layout_bets, [](steps::Kind kind) { return steps::name_of(kind); });
 }
 
 std::uint64_t actions_of(const Problem& problem) {
@@ -312,7 +312,7 @@ std::uint64_t actions_of(const Problem& problem) {
     std::uint64_t actions = 0;
     for (std::int64_t i = 1; i < top; ++i)
         for (const int k : problem.bets) {
-            const std::int64_t pays = layout_bets[static_cast<std::size_t>(k)].pays();
+            const std::int64_t pays = pays_of(static_cast<std::size_t>(k));
             actions += static_cast<std::uint64_t>(std::min({i, problem.table_max, (top - i + pays - 1) / pays}));
         }
     return actions;

@@ -15,27 +15,32 @@
 #include <vector>
 
 #include "drifting_lanterns_odds/solve.hpp"
+#include "drifting_lanterns_odds/steps/layout.hpp"
 #include "drifting_lanterns_odds/systems/system_chain.hpp"
 
 namespace odds::ceiling {
 
-// A single bet of the layout: its name and the pockets it covers. Every bet returns 36
-// units per unit staked over all numbers, so it pays 36 / pockets - 1 to 1 (a column pays
-// as a dozen does).
-struct LayoutBet {
-    std::string_view name;
-    std::int64_t pockets;
-    constexpr std::int64_t pays() const noexcept { return 36 / pockets - 1; }
-};
+// The single bets of the layout a policy may place, in the order ties are broken in after
+// the smaller stake: more pockets first. What each covers and pays is the layout's
+// (steps::shapes), the same on every wheel for these.
+inline constexpr std::array<steps::Kind, 7> layout_bets{{steps::Kind::even, steps::Kind::dozen,
+                                                        steps::Kind::six_line, steps::Kind::corner,
+                                                        steps::Kind::street, steps::Kind::split,
+                                                        steps::Kind::straight}};
 
-// In the order ties are broken in, after the smaller stake: more pockets first.
-inline constexpr std::array<LayoutBet, 7> layout_bets{{{"even", 18},
-                                                       {"dozen", 12},
-                                                       {"six-line", 6},
-                                                       {"corner", 4},
-                                                       {"street", 3},
-                                                       {"split", 2},
-                                                       {"straight", 1}}};
+constexpr bool more_pockets_first() noexcept {
+    for (std::size_t k = 1; k < layout_bets.size(); ++k)
+        if (steps::covers(layout_bets[k - 1], systems::Wheel::single) <=
+            steps::covers(layout_bets[k], systems::Wheel::single))
+            return false;
+    return true;
+}
+static_assert(more_pockets_first());
+
+// What the k-th of layout_bets covers and pays to 1.
+constexpr std::int64_t pockets_of(std::size_t k) noexcept { return steps::covers(layout_bets[k], systems::Wheel::single); }
+constexpr std::int64_t pays_of(std::size_t k) noexcept { return steps::pays(layout_bets[k], systems::Wheel::single); }
+constexpr std::string_view name_of(std::size_t k) noexcept { return steps::name_of(layout_bets[k]); }
 
 // The index of a bet in layout_bets by name, or -1.
 int layout_bet_named(std::string_view name) noexcept;

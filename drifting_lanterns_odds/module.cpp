@@ -16,6 +16,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "drifting_lanterns_odds/amounts.hpp"
@@ -280,7 +281,17 @@ auto one_of(nb::handle value, const char* what, Parse parse, const std::string& 
     throw nb::value_error((std::string(what) + " must be one of " + names + ", not " + shown(value)).c_str());
 }
 
-constexpr const char* lanterns_name = "drifting-lanterns";
+constexpr std::string_view lanterns_name = "drifting-lanterns";
+
+nb::str str_of(std::string_view name) { return nb::str(name.data(), name.size()); }
+
+// The names of a table of (name, value), in its order.
+template <class Table>
+nb::list names_of(const Table& table) {
+    nb::list out;
+    for (const auto& entry : table) out.append(str_of(entry.first));
+    return out;
+}
 
 // start_list: None (the default list) or a tuple or list of 1 to longest_start_list whole
 // numbers of base units, each 1 or more.
@@ -336,7 +347,7 @@ StrategyGame strategy_game(nb::handle name, nb::handle base_unit, nb::handle ini
     }
     if (!g.lanterns && !g.list)
         g.system = one_of(name, "name", systems::system_named,
-                          systems::system_names() + ", " + systems::list_system_names() + ", \"" + lanterns_name + "\"");
+                          systems::system_names() + ", " + systems::list_system_names() + ", \"" + std::string(lanterns_name) + "\"");
     const auto bet_kind = one_of(bet, "bet", systems::bet_named, systems::bet_names());
     const auto wheel_kind = one_of(wheel, "wheel", systems::wheel_named, systems::wheel_names());
     const auto short_kind = one_of(when_short, "when_short", systems::when_short_named, systems::when_short_names());
@@ -662,7 +673,7 @@ BestRecord best_odds(nb::handle base_unit, nb::handle initial_balance, nb::handl
     };
     out.lowest = in_money(problem.floor + 1);
     out.target = in_money(problem.target);
-    for (const std::uint8_t b : best.bet) out.bets.emplace_back(ceiling::layout_bets[b].name);
+    for (const std::uint8_t b : best.bet) out.bets.emplace_back(ceiling::name_of(b));
     out.stakes = best.stake;
     out.certificate = best.certificate;
     out.actions = best.actions;
@@ -671,8 +682,8 @@ BestRecord best_odds(nb::handle base_unit, nb::handle initial_balance, nb::handl
     out.policy_rounds = best.policy_rounds;
     Policy policy{problem.floor, problem.target, best.stake, {}, {}};
     for (const std::uint8_t b : best.bet) {
-        policy.pays.push_back(ceiling::layout_bets[b].pays());
-        policy.win.push_back(static_cast<double>(ceiling::layout_bets[b].pockets) /
+        policy.pays.push_back(ceiling::pays_of(b));
+        policy.win.push_back(static_cast<double>(ceiling::pockets_of(b)) /
                              static_cast<double>(problem.pockets));
     }
     try {
@@ -784,6 +795,21 @@ NB_MODULE(_engine, m) {
         .def_ro("counted", &Size::counted);
     m.attr("memory_budget") = odds::memory_budget;
 
+    // The words the engine takes, from the tables it reads them with: the package's lists.
+    nb::list systems = odds::names_of(odds::systems::system_table);
+    for (const nb::handle name : odds::names_of(odds::systems::list_system_table)) systems.append(name);
+    systems.append(odds::str_of(odds::lanterns_name));
+    m.attr("systems") = nb::tuple(systems);
+    m.attr("moded_system") = odds::str_of(odds::lanterns_name);
+    m.attr("modes") = nb::make_tuple(nb::str(strategy::modes::normal), nb::str(strategy::modes::conservative));
+    m.attr("bets") = nb::tuple(odds::names_of(odds::systems::bet_table));
+    m.attr("wheels") = nb::tuple(odds::names_of(odds::systems::wheel_table));
+    m.attr("when_short") = nb::tuple(odds::names_of(odds::systems::when_short_table));
+    m.attr("rules") = nb::tuple(odds::names_of(odds::steps::rule_table));
+    nb::list kinds;
+    for (const auto& shape : odds::steps::shapes) kinds.append(odds::str_of(shape.name));
+    m.attr("bet_kinds") = nb::tuple(kinds);
+
     using odds::PositionOdds;
     nb::class_<PositionOdds>(m, "PositionOdds", "The figures from one position (drifting_lanterns_odds.PositionOdds).")
         .def_ro("chance", &PositionOdds::chance)
@@ -863,8 +889,11 @@ NB_MODULE(_engine, m) {
         .def_ro("length", &BestRecord::length)
         .def_ro("no_length", &BestRecord::no_length);
     m.attr("certified_within") = odds::ceiling::certified_within;
+    // The ceiling's bets as (name, pockets, pays to 1), in its order of ties.
     nb::list layout;
-    for (const auto& bet : odds::ceiling::layout_bets) layout.append(nb::make_tuple(nb::str(bet.name.data(), bet.name.size()), bet.pockets));
+    for (std::size_t k = 0; k < odds::ceiling::layout_bets.size(); ++k)
+        layout.append(nb::make_tuple(odds::str_of(odds::ceiling::name_of(k)), odds::ceiling::pockets_of(k),
+                                     odds::ceiling::pays_of(k)));
     m.attr("layout_bets") = nb::tuple(layout);
     m.def("best_odds", &odds::best_odds, "base_unit"_a.none(), "initial_balance"_a.none(), "goal"_a.none(),
           "max_loss"_a.none(), nb::kw_only(), "wheel"_a.none(), "table_max"_a.none(), "bets"_a.none(),

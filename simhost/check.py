@@ -104,9 +104,9 @@ def without_separators(field: str, name: str, text: str) -> str:
 def count(field: str, value: object, low: int, high: int, what: str) -> int:
     """A whole number from `low` to `high`, as typed or given."""
     try:
-        number = int(value.strip()) if isinstance(value, str) else value  # type: ignore[assignment]
+        number = int(value.strip()) if isinstance(value, str) else value
     except ValueError:
-        number = None  # type: ignore[assignment]
+        number = None
     if isinstance(number, bool) or not isinstance(number, int) or not low <= number <= high:
         raise Refused(field, f"the {what} must be a whole number from {low:,} to {high:,}, not {value!r}")
     return number

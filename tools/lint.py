@@ -1,9 +1,10 @@
-"""Static checks of the C++ sources: clang-tidy with the checked-in .clang-tidy, and cppcheck.
+"""Static checks: mypy --strict over the Python of the simulated host and of the engine's
+package, clang-tidy with the checked-in .clang-tidy and cppcheck over the C++ sources.
 
-Run through `./dev lint`, which installs both tools when they are missing, with any Python
-3.12 that has its headers (no environment or install of the project is needed). Configures a
+Run through `./dev lint`, which installs the tools when they are missing, with any Python
+3.12 that has its headers (no build or install of the project is needed). Configures a
 CMake build folder of its own (build/lint) only to get the compile commands; nothing is
-compiled. Exits non-zero when either tool reports anything.
+compiled. Exits non-zero when any tool reports anything.
 """
 import concurrent.futures
 import json
@@ -16,6 +17,28 @@ import re
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 BUILD = os.path.join(ROOT, "build", "lint")
 SOURCE_FOLDERS = ("frame", "strategy", "installer", "drifting_lanterns_odds", "tests/probe")
+
+
+def mypy():
+    """mypy --strict over simhost/ and the engine's package, as installed: the package's
+    files (drifting_lanterns_odds/package/) under its own name, the compiled engine through
+    its stub beside them, the plug-in's module through its stub package."""
+    names = os.path.join(BUILD, "mypy")
+    os.makedirs(names, exist_ok=True)
+    for name, target in (("drifting_lanterns_odds", os.path.join("drifting_lanterns_odds", "package")),
+                         ("Drifting_Lanterns", os.path.join("stubs", "Drifting_Lanterns-stubs"))):
+        link = os.path.join(names, name)
+        if os.path.islink(link):
+            os.remove(link)
+        os.symlink(os.path.join(ROOT, target), link)
+    run = subprocess.run([sys.executable, "-m", "mypy", "--strict", "--no-error-summary",
+                          "--cache-dir", os.path.join(BUILD, "mypy-cache"), "-p", "simhost",
+                          "-p", "drifting_lanterns_odds"],
+                         cwd=ROOT, env={**os.environ, "MYPYPATH": names}, capture_output=True, text=True)
+    # Findings in the package under the folder it is kept in, not the link's.
+    output = (run.stdout + run.stderr).replace(os.path.join("build", "lint", "mypy", "drifting_lanterns_odds", ""),
+                                               os.path.join("drifting_lanterns_odds", "package", ""))
+    return run.returncode, output
 
 
 def compile_commands():
@@ -59,6 +82,11 @@ def main():
     for tool in ("clang-tidy", "cppcheck", "cmake"):
         if shutil.which(tool) is None:
             sys.exit(f"{tool} is not installed (./dev lint installs it)")
+    code, output = mypy()
+    typing_failed = code != 0 or bool(output.strip())
+    if typing_failed:
+        print(output.rstrip())
+    print(f"mypy: {'findings above' if typing_failed else 'clean'}")
     files = compile_commands()
     tidy_failed = False
     seen = set()  # a finding in a header comes once for every file that includes it
@@ -78,7 +106,7 @@ def main():
     if cppcheck_failed:
         print(output.rstrip())
     print(f"cppcheck: {len(files)} files, {'findings above' if cppcheck_failed else 'clean'}")
-    sys.exit(1 if tidy_failed or cppcheck_failed else 0)
+    sys.exit(1 if typing_failed or tidy_failed or cppcheck_failed else 0)
 
 
 if __name__ == "__main__":

@@ -44,6 +44,7 @@ import math
 import os
 from collections.abc import Callable, Mapping, Sequence
 from dataclasses import dataclass, field, fields
+from typing import TYPE_CHECKING, Any, TypeVar
 
 from . import _engine
 # The engine's refusals of a game, all ValueErrors: NotPlayable, and its kinds TooLarge
@@ -52,6 +53,10 @@ from . import _engine
 # (terms the strategy does not play under).
 from ._engine import Endless, NotOffered, NotPlayable, TooLarge
 from .step_table import BET_KINDS, RULES, StepTable, StrategyError, from_data, load as load_strategy
+
+if TYPE_CHECKING:  # numpy loads only when a night is asked for
+    import numpy
+    from numpy.typing import NDArray
 
 __all__ = ["GameOdds", "GameSize", "PositionOdds", "GamePositions", "game_odds", "game_size",
            "estimate_states", "step_downs", "game_positions", "odds_from", "MEMORY_BUDGET",
@@ -68,11 +73,15 @@ Progress = Callable[[int, int], object]
 MEMORY_BUDGET: int = _engine.memory_budget
 
 
-def _record(cls, raw):
+_Record = TypeVar("_Record", "GameOdds", "PositionOdds")
+
+
+def _record(cls: type[_Record], raw: _engine.Figures | _engine.PositionOdds) -> _Record:
     """One of the dataclasses below, filled from the engine's record of the same fields."""
     # The engine hands the stakes per kind of bet over as (kind, amount) pairs.
-    return cls(**{f.name: dict(getattr(raw, f.name)) if f.name == "staked_by_bet" else getattr(raw, f.name)
-                  for f in fields(cls)})
+    given: dict[str, Any] = {f.name: dict(getattr(raw, f.name)) if f.name == "staked_by_bet"
+                                else getattr(raw, f.name) for f in fields(cls)}
+    return cls(**given)
 
 
 @dataclass(frozen=True, slots=True, repr=False)
@@ -160,7 +169,7 @@ class GamePositions:
 
     __slots__ = ("_solved",)
 
-    def __init__(self, solved: object) -> None:
+    def __init__(self, solved: _engine.Positions) -> None:
         self._solved = solved
 
     def odds_from(self, balance: Amount, cycle_start: Amount, step: int = 1) -> PositionOdds:
@@ -257,12 +266,16 @@ def odds_from(base_unit: Amount, initial_balance: Amount, goal: Amount, max_loss
     return solved.odds_from(balance, cycle_start, step)
 
 
-# The classic betting systems beside Drifting Lanterns, on the same terms.
-SYSTEMS = ("flat", "martingale", "grand-martingale", "dalembert", "fibonacci", "oscars-grind", "paroli",
-           "1-3-2-6", "bold", "labouchere", "reverse-labouchere", "drifting-lanterns")
-BETS = ("even", "dozen", "six-line", "straight")
-WHEELS = ("single", "double", "triple")
-WHEN_SHORT = ("stop", "cap", "restart")
+# The engine's own lists of the words it takes, read from the tables it parses them with:
+# the classic betting systems beside Drifting Lanterns (on the same terms), the bet a
+# system places, the wheels and what a stake that cannot be placed does; the one system
+# that plays in modes, and its modes, the plug-in's own first.
+SYSTEMS: tuple[str, ...] = _engine.systems
+BETS: tuple[str, ...] = _engine.bets
+WHEELS: tuple[str, ...] = _engine.wheels
+WHEN_SHORT: tuple[str, ...] = _engine.when_short
+MODED_SYSTEM: str = _engine.moded_system
+MODES: tuple[str, ...] = _engine.modes
 
 
 def strategy_odds(name: str | StepTable | Mapping[str, object] | os.PathLike[str], base_unit: Amount,
@@ -438,7 +451,7 @@ def _fewest_spins(survival: Sequence[tuple[int, float]], share: float) -> int | 
     return None
 
 
-def _length(raw) -> GameLength:
+def _length(raw: _engine.Length) -> GameLength:
     going = raw.still_going
     survival = tuple((n, p) for n, p in enumerate(going)
                      if n == 0 or n == len(going) - 1 or p != going[n - 1])
@@ -515,7 +528,7 @@ class Night:
 _DIRECT_MOST = 100_000_000
 
 
-def _convolution(a, b):
+def _convolution(a: NDArray[numpy.float64], b: NDArray[numpy.float64]) -> NDArray[numpy.float64]:
     import numpy as np
 
     if len(a) * len(b) <= _DIRECT_MOST:
@@ -583,8 +596,9 @@ def _least_reaching(results: Sequence[tuple[float, float]], share: float) -> flo
 # The ceiling: the best any way of betting can do at a game's amounts.
 
 # Every single bet of the layout with the pockets it covers, in the order ties are broken in
-# after the smaller stake (more pockets first); each pays 36 / pockets - 1 to 1.
-LAYOUT_BETS: tuple[tuple[str, int], ...] = tuple(_engine.layout_bets)
+# after the smaller stake (more pockets first), and what each pays to 1: the engine's.
+LAYOUT_BETS: tuple[tuple[str, int], ...] = tuple((name, pockets) for name, pockets, _ in _engine.layout_bets)
+_LAYOUT_PAYS: dict[str, int] = {name: pays for name, _, pays in _engine.layout_bets}
 # The most any single change of the ceiling's policy may gain for it to count as optimal.
 CERTIFIED_WITHIN: float = _engine.certified_within
 
@@ -629,12 +643,15 @@ class Stretch:
     def text(self, shown: Callable[[float], str] = lambda x: f"{x:g}") -> str:
         """One stretch in words, the amounts through `shown`."""
         where = f"at {shown(self.low)}" if self.low == self.high else f"from {shown(self.low)} to {shown(self.high)}"
-        units = lambda k: f"{k} unit{'s' if k != 1 else ''}"  # noqa: E731
+        def units(k: int) -> str:
+            return f"{k} unit{'s' if k != 1 else ''}"
+
         bet = _BET_WORDS[self.bet]
         if self.kind == "fixed":
             return f"{where}: {units(self.first_stake)} on {bet}"
         span = units(self.first_stake) if self.first_stake == self.last_stake \
             else f"{self.first_stake} to {units(self.last_stake)}"
+        assert self.anchor is not None  # a reach or a keep has its line
         if self.kind == "reach":
             what = ("what a win needs to reach the goal" if self.anchor == self.target
                     else f"what a win needs to reach {shown(self.anchor)}")
@@ -692,7 +709,7 @@ def _stretches(first: float, unit: float, target: float, bets: list[str], stakes
     """The policy per balance as few stretches, found greedily: from each balance on, the
     longest run of one bet whose stakes follow one kind (fixed, then reach, then keep among
     equals). Positions count base units from `first`; -1 is the loss floor."""
-    pays = {name: 36 // pockets - 1 for name, pockets in LAYOUT_BETS}
+    pays = _LAYOUT_PAYS
 
     def run(start: int, stake_at: Callable[[int], int]) -> int:
         end = start
@@ -700,11 +717,14 @@ def _stretches(first: float, unit: float, target: float, bets: list[str], stakes
             end += 1
         return end - 1
 
-    money = lambda i: _money_step(first, unit, i)  # noqa: E731
-    out, start = [], 0
+    def money(i: int) -> float:
+        return _money_step(first, unit, i)
+
+    out: list[Stretch] = []
+    start = 0
     while start < len(stakes):
         s0, p = stakes[start], pays[bets[start]]
-        best = (run(start, lambda i: s0), "fixed", None)
+        best: tuple[int, str, int | None] = (run(start, lambda i: s0), "fixed", None)
         # A stake that reaches x on a win: x within one payout of where this one lands, the
         # highest first (the goal's line, when it is one of them, among runs as long).
         for x in range(start + s0 * p, start + (s0 - 1) * p, -1):
@@ -766,8 +786,8 @@ def best_odds(base_unit: Amount, initial_balance: Amount, goal: Amount, max_loss
                     certificate=Certificate(c.largest_gain, c.residual, c.disagreement), actions=raw.actions,
                     value_sweeps=raw.value_sweeps, policy_rounds=raw.policy_rounds,
                     length=_length(raw.length) if raw.has_length else None, no_length=raw.no_length)
-# The player's words for the systems and the modes, beside the identifiers above.
-from .names import MODED_SYSTEM, MODES, SYSTEM_NAMES, display_name  # noqa: E402
+# The player's words for the systems, beside the identifiers above.
+from .names import SYSTEM_NAMES, display_name  # noqa: E402
 
 # What strategy_odds plays unless told otherwise: the first of each list.
 DEFAULT_BET, DEFAULT_WHEEL, DEFAULT_WHEN_SHORT = BETS[0], WHEELS[0], WHEN_SHORT[0]

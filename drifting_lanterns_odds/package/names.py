@@ -1,14 +1,10 @@
 """The words a player reads for the engine's identifiers: each betting system's display
-name and the modes Drifting Lanterns plays. The identifiers (SYSTEMS, MODES) stay the words
-of options, requests and files; these are the words of tables and charts."""
+name, and a mode's. The identifiers (the engine's SYSTEMS, MODES) stay the words of options,
+requests and files; these are the words of tables and charts."""
 from __future__ import annotations
 
-# The one system that plays in modes, and its modes, the plug-in's own mode first.
-MODED_SYSTEM = "drifting-lanterns"
-MODES = ("Normal", "Conservative")
-
 # Keyed by the identifiers of SYSTEMS (and of the systems some builds add to it).
-SYSTEM_NAMES = {
+SYSTEM_NAMES: dict[str, str] = {
     "flat": "Flat",
     "martingale": "Martingale",
     "grand-martingale": "Grand Martingale",

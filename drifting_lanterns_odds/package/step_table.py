@@ -35,11 +35,11 @@ from typing import Any, Mapping
 
 from . import _engine
 
-BET_KINDS = ("straight", "split", "street", "corner", "six-line", "dozen", "column", "red", "black", "odd",
-             "even", "low", "high", "top-line")
-RULES = ("none", "la-partage", "en-prison-lost", "en-prison-held", "en-prison-halved")
-_WHEELS = ("single", "double", "triple")
-_WHEN_SHORT = ("stop", "cap", "restart")
+# The engine's lists: the bets of the layout and the house rules on even-money bets.
+BET_KINDS: tuple[str, ...] = _engine.bet_kinds
+RULES: tuple[str, ...] = _engine.rules
+_WHEELS: tuple[str, ...] = _engine.wheels
+_WHEN_SHORT: tuple[str, ...] = _engine.when_short
 _POCKET_NAMES = {"00": 37, "000": 38}
 _OUTCOMES = ("up", "even", "down")
 

@@ -11,31 +11,6 @@ namespace odds::steps {
 
 namespace {
 
-constexpr std::array<std::pair<std::string_view, Kind>, kinds> kind_table{{
-    {"straight", Kind::straight},
-    {"split", Kind::split},
-    {"street", Kind::street},
-    {"corner", Kind::corner},
-    {"six-line", Kind::six_line},
-    {"dozen", Kind::dozen},
-    {"column", Kind::column},
-    {"red", Kind::red},
-    {"black", Kind::black},
-    {"odd", Kind::odd},
-    {"even", Kind::even},
-    {"low", Kind::low},
-    {"high", Kind::high},
-    {"top-line", Kind::top_line},
-}};
-
-constexpr std::array<std::pair<std::string_view, Rule>, 5> rule_table{{
-    {"none", Rule::none},
-    {"la-partage", Rule::la_partage},
-    {"en-prison-lost", Rule::en_prison_lost},
-    {"en-prison-held", Rule::en_prison_held},
-    {"en-prison-halved", Rule::en_prison_halved},
-}};
-
 constexpr std::array<int, 18> reds{1, 3, 5, 7, 9, 12, 14, 16, 18, 19, 21, 23, 25, 27, 30, 32, 34, 36};
 
 // The value a name stands for in a table of (name, value), and the names for messages.
@@ -163,35 +138,17 @@ std::string pocket_name(int pocket) {
     return std::to_string(pocket);
 }
 
-std::optional<Kind> kind_named(std::string_view name) { return value_named(kind_table, name); }
+std::optional<Kind> kind_named(std::string_view name) {
+    for (const Shape& s : shapes)
+        if (s.name == name) return s.kind;
+    return std::nullopt;
+}
 
-std::string_view name_of(Kind kind) noexcept { return kind_table[static_cast<std::size_t>(kind)].first; }
-
-std::string kind_names() { return quoted(kind_table); }
+std::string kind_names() {
+    return odds::quoted(shapes, [](const Shape& s) { return s.name; });
+}
 
 bool even_money(Kind kind) noexcept { return kind >= Kind::red && kind <= Kind::high; }
-
-std::int64_t pays(Kind kind, Wheel wheel) noexcept {
-    switch (kind) {
-        case Kind::straight:
-            return 35;
-        case Kind::split:
-            return 17;
-        case Kind::street:
-            return 11;
-        case Kind::corner:
-            return 8;
-        case Kind::six_line:
-            return 5;
-        case Kind::dozen:
-        case Kind::column:
-            return 2;
-        case Kind::top_line:
-            return wheel == Wheel::single ? 8 : 6;
-        default:
-            return 1;
-    }
-}
 
 std::optional<Pockets> fixed_pockets(Kind kind, Wheel wheel) {
     switch (kind) {

@@ -13,11 +13,6 @@ namespace odds::systems {
 
 namespace {
 
-constexpr std::array<std::pair<std::string_view, ListSystem>, 2> list_systems{{
-    {"labouchere", ListSystem::labouchere},
-    {"reverse-labouchere", ListSystem::reverse_labouchere},
-}};
-
 constexpr std::uint32_t tick_every = 1U << 14;
 
 // The lists met, each once. Node 0 is the empty list; node n > 0 is its parent (the list
@@ -207,14 +202,14 @@ private:
 }  // namespace
 
 std::optional<ListSystem> list_system_named(std::string_view name) {
-    for (const auto& [n, s] : list_systems)
+    for (const auto& [n, s] : list_system_table)
         if (n == name) return s;
     return std::nullopt;
 }
 
 std::string list_system_names() {
     std::string out;
-    for (const auto& [n, s] : list_systems) {
+    for (const auto& [n, s] : list_system_table) {
         if (!out.empty()) out += ", ";
         out += '"';
         out += n;

@@ -31,6 +31,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "drifting_lanterns_odds/systems/system_chain.hpp"
@@ -39,6 +40,10 @@
 namespace odds::systems {
 
 enum class ListSystem : std::uint8_t { labouchere, reverse_labouchere };
+inline constexpr std::array<std::pair<std::string_view, ListSystem>, 2> list_system_table{{
+    {"labouchere", ListSystem::labouchere},
+    {"reverse-labouchere", ListSystem::reverse_labouchere},
+}};
 
 std::optional<ListSystem> list_system_named(std::string_view name);
 // Their names, quoted and comma-separated, for messages.

@@ -9,18 +9,6 @@ namespace odds::systems {
 
 namespace {
 
-constexpr std::array<std::pair<std::string_view, System>, 9> systems{{
-    {"flat", System::flat},
-    {"martingale", System::martingale},
-    {"grand-martingale", System::grand_martingale},
-    {"dalembert", System::dalembert},
-    {"fibonacci", System::fibonacci},
-    {"oscars-grind", System::oscars_grind},
-    {"paroli", System::paroli},
-    {"1-3-2-6", System::one_three_two_six},
-    {"bold", System::bold},
-}};
-
 constexpr std::array<std::int64_t, 4> one_three_two_six{1, 3, 2, 6};
 constexpr std::int64_t paroli_wins = 3;  // the win that ends a run of doublings
 
@@ -40,14 +28,14 @@ std::int64_t ceil_div(std::int64_t a, std::int64_t b) noexcept { return (a + b -
 }  // namespace
 
 std::optional<System> system_named(std::string_view name) {
-    for (const auto& [n, s] : systems)
+    for (const auto& [n, s] : system_table)
         if (n == name) return s;
     return std::nullopt;
 }
 
 std::string system_names() {
     std::string out;
-    for (const auto& [n, s] : systems) {
+    for (const auto& [n, s] : system_table) {
         if (!out.empty()) out += ", ";
         out += '"';
         out += n;
@@ -57,7 +45,7 @@ std::string system_names() {
 }
 
 std::string_view name_of(System system) noexcept {
-    for (const auto& [n, s] : systems)
+    for (const auto& [n, s] : system_table)
         if (s == system) return n;
     return "";
 }

@@ -3,10 +3,12 @@
 // under the game's terms (stop, cap or restart). This is the one home of their rules.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "drifting_lanterns_odds/setting.hpp"
 #include "drifting_lanterns_odds/systems/terms.hpp"
@@ -16,6 +18,19 @@ namespace odds::systems {
 enum class System : std::uint8_t {
     flat, martingale, grand_martingale, dalembert, fibonacci, oscars_grind, paroli, one_three_two_six, bold
 };
+
+// Each one's name, in the order the package lists them.
+inline constexpr std::array<std::pair<std::string_view, System>, 9> system_table{{
+    {"flat", System::flat},
+    {"martingale", System::martingale},
+    {"grand-martingale", System::grand_martingale},
+    {"dalembert", System::dalembert},
+    {"fibonacci", System::fibonacci},
+    {"oscars-grind", System::oscars_grind},
+    {"paroli", System::paroli},
+    {"1-3-2-6", System::one_three_two_six},
+    {"bold", System::bold},
+}};
 
 std::optional<System> system_named(std::string_view name);
 // The names of every system, quoted and comma-separated, for messages.

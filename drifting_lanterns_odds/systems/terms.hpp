@@ -3,11 +3,13 @@
 // cannot be placed. Balances count base units from the starting balance.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace odds::systems {
 
@@ -16,6 +18,14 @@ enum class Wheel : std::uint8_t { single, double_zero, triple_zero };
 // What a stake that cannot be placed does: ends the game, is cut to what is allowed, or
 // sends the progression back to its first stake.
 enum class WhenShort : std::uint8_t { stop, cap, restart };
+
+// Each one's name, in the order the package lists them (its first the default).
+inline constexpr std::array<std::pair<std::string_view, Bet>, 4> bet_table{
+    {{"even", Bet::even}, {"dozen", Bet::dozen}, {"six-line", Bet::six_line}, {"straight", Bet::straight}}};
+inline constexpr std::array<std::pair<std::string_view, Wheel>, 3> wheel_table{
+    {{"single", Wheel::single}, {"double", Wheel::double_zero}, {"triple", Wheel::triple_zero}}};
+inline constexpr std::array<std::pair<std::string_view, WhenShort>, 3> when_short_table{
+    {{"stop", WhenShort::stop}, {"cap", WhenShort::cap}, {"restart", WhenShort::restart}}};
 
 std::optional<Bet> bet_named(std::string_view name);
 std::optional<Wheel> wheel_named(std::string_view name);

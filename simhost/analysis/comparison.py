@@ -14,7 +14,8 @@ from typing import Any, Callable, Iterable, Sequence, TextIO
 # The engine's lists and defaults, re-exported for the command line's choices.
 from drifting_lanterns_odds import (BETS as BETS, DEFAULT_BET as DEFAULT_BET, DEFAULT_WHEEL as DEFAULT_WHEEL,
                                     DEFAULT_WHEN_SHORT as DEFAULT_WHEN_SHORT, MODED_SYSTEM, MODES as MODES,
-                                    SYSTEMS as SYSTEMS, WHEELS as WHEELS, WHEN_SHORT as WHEN_SHORT, display_name)
+                                    SYSTEMS as SYSTEMS, WHEELS as WHEELS, WHEN_SHORT as WHEN_SHORT, GameOdds,
+                                    display_name)
 
 from ..table import columns, figures
 from .engine import Setting, Unplayable, bet_edge, sized, solve_strategy
@@ -83,7 +84,7 @@ class Row:
     """One system's exact figures for one game."""
 
     choice: Choice
-    odds: Any  # drifting_lanterns_odds.StrategyOdds
+    odds: GameOdds
     balance: int | float
 
     @property
@@ -136,7 +137,7 @@ def skipped_lines(skipped: Sequence[tuple[Choice, str]], width: int = columns.WI
 
 
 def solve_choice(terms: Setting, choice: Choice, *, goal: int | float | None = None,
-                 progress: Progress | None = None) -> Any:
+                 progress: Progress | None = None) -> GameOdds:
     """One system's StrategyOdds under the terms (at another goal when given)."""
     return solve_strategy(setting_of(terms, choice, goal=goal), progress)
 
@@ -244,7 +245,7 @@ def house_edge_line(terms: Setting, rows: Sequence[Row]) -> str:
 def kept(terms: Setting, row: Row) -> float:
     """What the house keeps of a row's stakes on average: each kind of bet's edge (under
     the rule, for a step table) times what is staked on it."""
-    by_bet = getattr(row.odds, "staked_by_bet", None)
+    by_bet: dict[str, float] | None = getattr(row.odds, "staked_by_bet", None)
     if not by_bet:
         return EDGE[terms.wheel] * row.odds.expected_staked
     rule = terms.rule if row.choice.table is not None else "none"
@@ -336,7 +337,7 @@ class RiskAnswer:
     choice: Choice
     goal_units: int  # 0: not even a goal of one base unit is within the risk
     goal: int | float
-    odds: Any | None  # the StrategyOdds at that goal
+    odds: GameOdds | None  # the StrategyOdds at that goal
     searched_to: int  # the goals searched, in base units, 1 to this
 
 
@@ -345,7 +346,7 @@ def _goal_of(terms: Setting, units: int) -> int | float:
     return goal if isinstance(goal, int) else round(goal, 2)
 
 
-def missed(odds: Any) -> float:
+def missed(odds: GameOdds) -> float:
     """The chance of not reaching the goal: of ending at the loss limit or the table limit."""
     return float(odds.loss_limit_chance + odds.table_limit_chance)
 

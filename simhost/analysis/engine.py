@@ -12,9 +12,13 @@ from concurrent.futures import FIRST_COMPLETED, ThreadPoolExecutor, wait
 from dataclasses import dataclass, replace
 from decimal import Decimal
 from types import ModuleType
-from typing import Any, Callable, Sequence
+from typing import TYPE_CHECKING, Any, Callable, Sequence
 
 from ..table import NORMAL, Money, not_whole_cents, show
+
+if TYPE_CHECKING:
+    from drifting_lanterns_odds import (BestOdds, GameLength, GameOdds, GamePositions, GameSize, Night, PositionOdds,
+                                        StepTable)
 
 Progress = Callable[[int, int], object]
 
@@ -160,14 +164,15 @@ def check_size(setting: Setting) -> int:
     return int(sized(setting).bytes)
 
 
-def solve(setting: Setting, progress: Progress | None = None) -> Any:
+def solve(setting: Setting, progress: Progress | None = None) -> GameOdds:
     """The engine's figures for one setting; `progress(done, total)` is told along the way.
     Ctrl-C stops it with KeyboardInterrupt."""
     odds = engine()
     setting.check()
     args, options = setting.arguments()
     try:
-        return odds.game_odds(*args, **options, progress=progress)
+        figures: GameOdds = odds.game_odds(*args, **options, progress=progress)
+        return figures
     except ValueError as e:
         raise refusal(e) from None
 
@@ -180,13 +185,14 @@ def strategy_names() -> dict[str, tuple[str, ...]]:
             "when_short": tuple(odds.WHEN_SHORT), "rules": tuple(odds.RULES)}
 
 
-def solve_strategy(setting: Setting, progress: Progress | None = None) -> Any:
+def solve_strategy(setting: Setting, progress: Progress | None = None) -> GameOdds:
     """The engine's figures of the setting's game, whatever its strategy: its GameOdds, with
     the stakes' figures; `progress(done, total)` is told along the way. Ctrl-C stops it."""
     odds = engine()
     args, options = setting.strategy_arguments()
     try:
-        return odds.strategy_odds(*args, **options, progress=progress)
+        figures: GameOdds = odds.strategy_odds(*args, **options, progress=progress)
+        return figures
     except ValueError as e:
         raise refusal(e) from None
 
@@ -198,22 +204,23 @@ def layout_bet_names() -> tuple[str, ...]:
 
 def solve_best(base_unit: Money, balance: Money, goal: Money, max_loss: Money, *, wheel: str = "single",
                table_max: Money | None = None, bets: Sequence[str] | None = None,
-               progress: Progress | None = None) -> Any:
+               progress: Progress | None = None) -> BestOdds:
     """The engine's ceiling (its BestOdds): the best chance of the goal any way of betting
     gives, with the policy and its figures. A game too large is refused (BadSetting) before
     any work; Ctrl-C stops it."""
     odds = engine()
     try:
-        return odds.best_odds(base_unit, balance, goal, max_loss, wheel=wheel, table_max=table_max, bets=bets,
-                              progress=progress)
+        best: BestOdds = odds.best_odds(base_unit, balance, goal, max_loss, wheel=wheel, table_max=table_max,
+                                        bets=bets, progress=progress)
+        return best
     except ValueError as e:
         raise refusal(e) from None
 
 
-def load_strategy(path: str | os.PathLike[str], wheel: str | None = None) -> Any:
+def load_strategy(path: str | os.PathLike[str], wheel: str | None = None) -> StepTable:
     """A strategy file's step table, checked whole (on `wheel` when given, else the file's
     own); a mistake raises ValueError naming the file, the step and the field."""
-    table = engine().load_strategy(path)
+    table: StepTable = engine().load_strategy(path)
     return table if wheel is None else table.on(wheel)
 
 
@@ -248,19 +255,20 @@ def bet_edge(kind: str, wheel: str, rule: str = "none") -> float:
     return float(engine().bet_edge(kind, wheel, rule))
 
 
-def positions(setting: Setting, progress: Progress | None = None) -> Any:
+def positions(setting: Setting, progress: Progress | None = None) -> GamePositions:
     """The game solved once for every position, to be asked with `odds_at` after each spin.
     Its size is checked first (BadSetting when too large); Ctrl-C stops it."""
     check_size(setting)
     odds = engine()
     args, options = setting.arguments()
     try:
-        return odds.game_positions(*args, **options, max_states=MAX_STATES, progress=progress)
+        solved: GamePositions = odds.game_positions(*args, **options, max_states=MAX_STATES, progress=progress)
+        return solved
     except ValueError as e:
         raise refusal(e) from None
 
 
-def odds_at(solved: Any, balance: Money | Decimal, cycle_start: Money | Decimal, step: int) -> Any:
+def odds_at(solved: GamePositions, balance: Money | Decimal, cycle_start: Money | Decimal, step: int) -> PositionOdds:
     """The figures from one position (balance, cycle start, step) of a game `positions`
     solved: a few milliseconds. A position the game cannot be in raises BadSetting."""
     try:
@@ -280,7 +288,7 @@ def workers(cells: int) -> int:
     return max(1, min(cells, max(2, os.cpu_count() or 1)))
 
 
-def solve_all(settings: Sequence[Setting], progress: Progress | None = None) -> list[Any]:
+def solve_all(settings: Sequence[Setting], progress: Progress | None = None) -> list[GameOdds]:
     """Figures for many settings, in their order, solved side by side on the cores;
     `progress(done, total)` counts the settings solved. A refused setting raises its
     BadSetting (the first in order among those refused) and Ctrl-C raises KeyboardInterrupt,
@@ -295,12 +303,12 @@ def solve_all(settings: Sequence[Setting], progress: Progress | None = None) -> 
         if stop.is_set():
             raise _Stopped
 
-    def one(setting: Setting) -> Any:
+    def one(setting: Setting) -> GameOdds:
         if stop.is_set():
             raise _Stopped
         return solve(setting, stop_check)
 
-    results: list[Any] = [None] * total
+    results: list[GameOdds | None] = [None] * total
     with ThreadPoolExecutor(max_workers=workers(total)) as pool:
         futures = {pool.submit(one, s): i for i, s in enumerate(settings)}
         pending = set(futures)
@@ -331,14 +339,16 @@ def solve_all(settings: Sequence[Setting], progress: Progress | None = None) -> 
                 future.cancel()
     if refused:
         raise refused[min(refused)]
-    return results
+    solved_all = [r for r in results if r is not None]
+    assert len(solved_all) == total  # each one solved, or the call has raised
+    return solved_all
 
 
 def describe_limit(table_max: Money | None) -> str:
     return "no table limit" if table_max is None else f"table limit {show(table_max)} a round"
 
 
-def strategy_length(setting: Setting, progress: Progress | None = None) -> Any:
+def strategy_length(setting: Setting, progress: Progress | None = None) -> GameLength:
     """How long one game of the setting's system lasts (the engine's GameLength: its spins'
     percentiles and the chance it is still going after so many); Ctrl-C stops it."""
     if not isinstance(setting.strategy, str):
@@ -347,12 +357,14 @@ def strategy_length(setting: Setting, progress: Progress | None = None) -> Any:
     args, options = setting.strategy_arguments()
     options.pop("rule")
     try:
-        return odds.strategy_length(*args, **options, progress=progress)
+        length: GameLength = odds.strategy_length(*args, **options, progress=progress)
+        return length
     except ValueError as e:
         raise refusal(e) from None
 
 
-def night_of(odds: Any, balance: Money, games: int) -> Any:
+def night_of(odds: GameOdds, balance: Money, games: int) -> Night:
     """The total result of `games` games from `balance`, each ending as `odds` (a GameOdds)
     says (the engine's Night)."""
-    return engine().night(odds.final_balances, balance, games)
+    night: Night = engine().night(odds.final_balances, balance, games)
+    return night

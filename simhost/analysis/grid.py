@@ -47,14 +47,15 @@ def _two_figures(cents: int) -> int:
     """An amount in cents rounded to two significant figures: 15.38 -> 15, 153.85 -> 150."""
     if cents < 100:
         return cents
-    scale = 10 ** (len(str(cents)) - 2)
+    scale: int = 10 ** (len(str(cents)) - 2)
     return round(cents / scale) * scale
 
 
 def default_bounds(balance: object, share: tuple[Decimal, Decimal]) -> tuple[int | float, int | float]:
     """The bounds sized to the balance: its shares, to two significant figures."""
     cents = exact(balance) * 100
-    return tuple(amount_of(max(1, _two_figures(int((cents * s).to_integral_value())))) for s in share)  # type: ignore[return-value]
+    low, high = (amount_of(max(1, _two_figures(int((cents * s).to_integral_value())))) for s in share)
+    return low, high
 
 
 @dataclass

@@ -7,7 +7,7 @@ class LiveGraph(live_chart.LiveGraph):
     """A window of the running simulated host: its status goes to the host's output, its
     chart into the host's chart folder and onto the record of the game just saved."""
 
-    def __init__(self, title, strategy, icon, initial_balance):
+    def __init__(self, title: object, strategy: object, icon: object, initial_balance: object) -> None:
         self._host = current()
         super().__init__(title, strategy, icon, initial_balance,
                          charts=self._host.charts_dir, out=self._host.stream)
@@ -16,7 +16,7 @@ class LiveGraph(live_chart.LiveGraph):
         self._host.clock.waiting = self.count_down  # a real-time table's waits, counted down
 
 
-    def run(self):
+    def run(self) -> None:
         self._host.clock.waiting = None
         game = self._host.games[-1] if self._host.games else None
         table = self._host.last_table

@@ -2,6 +2,6 @@
 from .session import current
 
 
-def spin_wheel():
+def spin_wheel() -> int:
     """The pocket of one spin of the running host's fair single-zero wheel (0 to 36)."""
     return current().spin_wheel()

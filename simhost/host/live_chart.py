@@ -119,8 +119,8 @@ class LiveGraph:
 
     def update_graph(self, strategy: object, spins: object, balances: object, stake: object) -> None:
         self.strategy = str(strategy)
-        self.spins = list(spins)  # type: ignore[call-overload]
-        self.balances = list(balances)  # type: ignore[call-overload]
+        self.spins = list(spins)  # type: ignore[call-overload]  # the plug-in's list: list() checks it
+        self.balances = list(balances)  # type: ignore[call-overload]  # as spins
         self.stake = stake
         self.updates += 1
         if self.goal_chance is not None:
@@ -212,14 +212,14 @@ class LiveGraph:
         if points:
             axes.plot([p[0] for p in points], [p[1] for p in points], marker=".", linewidth=1.5,
                       color="tab:blue", label="balance")
-        axes.axhline(float(self.initial_balance), color="grey", linestyle="--", linewidth=1,  # type: ignore[arg-type]
+        axes.axhline(float(self.initial_balance), color="grey", linestyle="--", linewidth=1,  # type: ignore[arg-type]  # the plug-in's amount
                      label=f"starting balance {money(self.initial_balance)}")
         if self.goal_line is not None:
             goal = exact(self.goal_line) - exact(self.initial_balance)
-            axes.axhline(float(self.goal_line), color="tab:green", linestyle="--", linewidth=1,  # type: ignore[arg-type]
+            axes.axhline(float(self.goal_line), color="tab:green", linestyle="--", linewidth=1,  # type: ignore[arg-type]  # as above
                          label=f"goal {money(goal)}: a balance of {money(self.goal_line)}")
         if self.floor_line is not None:
-            axes.axhline(float(self.floor_line), color="tab:red", linestyle="--", linewidth=1,  # type: ignore[arg-type]
+            axes.axhline(float(self.floor_line), color="tab:red", linestyle="--", linewidth=1,  # type: ignore[arg-type]  # as above
                          label=f"loss limit: a balance of {money(self.floor_line)}")
         if self.end_label and points:
             end_spin, end_balance = points[-1]

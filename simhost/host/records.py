@@ -75,7 +75,7 @@ class Records:
     def save_balance(self, values: object) -> int:
         if isinstance(values, (str, bytes)) or not hasattr(values, "__iter__"):
             raise TypeError(f"save_balance takes a list, not {type(values).__name__}")
-        items = json.dumps(list(values), default=_json_default)  # type: ignore[call-overload]
+        items = json.dumps(list(values), default=_json_default)
         with self._connect() as db:
             list_id = db.execute("INSERT INTO balance_lists (saved_at, items) VALUES (?, ?)",
                                  (self._now(), items)).lastrowid
@@ -89,7 +89,7 @@ class Records:
         items: list[Any] | None = None
         if not isinstance(row, (str, bytes)):
             try:
-                items = list(row)  # type: ignore[call-overload]
+                items = list(row)  # type: ignore[call-overload]  # any object: TypeError when not iterable
             except TypeError:
                 pass
         if items is None or len(items) != len(ROW_COLUMNS):

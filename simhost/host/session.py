@@ -90,7 +90,7 @@ class GameRecord:
 
 def format_time(seconds: object) -> str:
     """A game's duration for its record and report, in the host's one form ('3 min 46 s')."""
-    whole = operator.index(seconds)  # type: ignore[arg-type]
+    whole = operator.index(seconds)  # type: ignore[arg-type]  # any object: TypeError when not whole
     if whole < 0:
         raise ValueError(f"a duration cannot be negative ({whole} s)")
     return figures.duration(whole)
@@ -224,7 +224,7 @@ class Host:
 
     def save_balance(self, values: object) -> None:
         self.records.save_balance(values)
-        self._lists.append(list(values))  # type: ignore[call-overload]
+        self._lists.append(list(values))  # type: ignore[call-overload]  # an iterable: save_balance checked it
 
     def save_data(self, row: object) -> None:
         """Saves a game's row; the two lists saved since the last row are its spins and

@@ -146,15 +146,16 @@ class Catalog:
 
     def tables(self) -> list[tuple[str, str]]:
         """The (casino, table) pairs the catalog names: those of its "casino/table" keys."""
-        named = {tuple(key.split("/")[:2]) for key in (*self.limits, *self.base_units) if key.count("/") >= 1}
-        return sorted(named | {HOME_TABLE})  # type: ignore[arg-type]
+        named = {(parts[0], parts[1]) for parts in (key.split("/") for key in (*self.limits, *self.base_units))
+                 if len(parts) >= 2}
+        return sorted(named | {HOME_TABLE})
 
     def knows(self, casino: object, table: object) -> bool:
         return (casino, table) in self.tables()
 
     def chips_for(self, currency: object) -> list[int | float]:
         try:
-            return list(self.chips[currency])  # type: ignore[index]
+            return list(self.chips[currency])  # type: ignore[index]  # any object: KeyError or TypeError, caught
         except (KeyError, TypeError):
             raise ValueError(f"the table has no chips in the currency {currency!r}; "
                              f"it has chips in {', '.join(sorted(self.chips))}") from None

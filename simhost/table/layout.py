@@ -25,7 +25,7 @@ class Spot:
 
 def _integer(value: object, what: str) -> int:
     try:
-        return operator.index(value)  # type: ignore[arg-type]
+        return operator.index(value)  # type: ignore[arg-type]  # any object: TypeError when not whole
     except TypeError:
         raise TypeError(f"{what} must be an integer, not {value!r}") from None
 

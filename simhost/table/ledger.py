@@ -66,7 +66,7 @@ def check(table: Table, spins: list[object] | None, balances: list[object] | Non
                 f"the plug-in saved {len(spins)} spins but {len(balances)} balances", None, None))
         for spin, balance in zip(spins, balances):
             try:
-                paid = operator.index(spin)  # type: ignore[arg-type]
+                paid = operator.index(spin)  # type: ignore[arg-type]  # any object: TypeError when not whole
             except TypeError:
                 paid = -1
             table_value = table.ledger_after[paid] if 0 <= paid < len(table.ledger_after) else None

@@ -140,7 +140,7 @@ class Table:
         return True
 
     def result_check(self, n: object = 1) -> int | list[int]:
-        count = operator.index(n)  # type: ignore[arg-type]
+        count = operator.index(n)  # type: ignore[arg-type]  # any object: TypeError when not whole
         if count < 1:
             raise ValueError(f"result_check asks for at least 1 result, not {count}")
         if self.phase == "closed":

@@ -5,7 +5,7 @@ from __future__ import annotations
 from dataclasses import dataclass
 from decimal import Decimal
 
-from drifting_lanterns_odds.names import MODES as ENGINE_MODES
+from drifting_lanterns_odds import MODES as ENGINE_MODES
 
 from .money import exact
 

@@ -26,10 +26,13 @@ amount the player changed last. A refusal answers 400 with {"field": ..., "error
 """
 from __future__ import annotations
 
+import functools
 import math
 import time
 from dataclasses import dataclass
 from typing import Any, Callable, Iterator, Mapping
+
+from drifting_lanterns_odds import BestOdds
 
 from .. import check
 from ..analysis import BadSetting, Setting, ceiling, comparison as systems, length_text, night_of, solve, strategy_length
@@ -284,8 +287,7 @@ def comparison(asked: check.Compared, timing: Timing, job: Job) -> Iterator[dict
     playable = planned.playable
     for index, choice in enumerate(playable):
         yield comparison_progress(index, len(playable), choice, 0, 1)
-        tick = ticking(job, lambda done, total, index=index, choice=choice:
-                       comparison_progress(index, len(playable), choice, done, total))
+        tick = ticking(job, functools.partial(comparison_progress, index, len(playable), choice))
         try:
             one = systems.solved(terms, systems.Plan([choice], []), progress=tick)
         except BadSetting as e:
@@ -363,6 +365,7 @@ def best_possible(asked: check.Compared, timing: Timing, rows: list[systems.Row]
     if row is None:
         return {"label": ceiling.BEST.label, "reason": reason}
     odds = row.odds
+    assert isinstance(odds, BestOdds)  # the best row's figures carry its policy
     return {
         **row_answer(row, timing, c),
         "shares": [share_answer(r, row) for r in rows],

@@ -42,14 +42,14 @@ class Doorman:
         try:
             while self._take(block=not self._selector.get_map()):
                 for key, _ in self._selector.select(timeout=0.05):
-                    self._drain(key.fileobj)  # type: ignore[arg-type]  # always a socket here
+                    self._drain(key.fileobj)  # type: ignore[arg-type]  # only sockets are registered
                 now = time.monotonic()
                 for key in list(self._selector.get_map().values()):
                     if key.data <= now:
-                        self._close(key.fileobj)  # type: ignore[arg-type]
+                        self._close(key.fileobj)  # type: ignore[arg-type]  # only sockets are registered
         finally:
             for key in list(self._selector.get_map().values()):
-                self._close(key.fileobj)  # type: ignore[arg-type]
+                self._close(key.fileobj)  # type: ignore[arg-type]  # only sockets are registered
             self._selector.close()
 
     def _take(self, *, block: bool) -> bool:

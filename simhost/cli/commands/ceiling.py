@@ -6,7 +6,7 @@ import datetime
 from dataclasses import dataclass
 
 from ...analysis import ceiling
-from ...table import Money
+from ...table import Catalog, Money
 from ... import check
 from ..arguments import Build, amounts, base_unit_option, checked_by, currency_option, host_setting, table_limit
 from ..printing import Console
@@ -54,9 +54,9 @@ def arguments(parser: argparse.ArgumentParser) -> Build:
         limit=limit_of(args), table_max=args.table_max, currency=args.currency, host=host_of(args))
 
 
-def checked(catalog: object, request: Request) -> check.Ceiling:
+def checked(catalog: Catalog, request: Request) -> check.Ceiling:
     a = request.amounts
-    return check.ceiling(catalog, base_unit=request.base_unit, balance=a.balance,  # type: ignore[arg-type]
+    return check.ceiling(catalog, base_unit=request.base_unit, balance=a.balance,
                          goal=a.goal, max_loss=a.max_loss, wheel=request.wheel, bets=request.bets,
                          casino=request.limit.casino, table_name=request.limit.table,
                          table_max=request.table_max, currency_name=request.currency)

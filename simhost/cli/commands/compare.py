@@ -8,7 +8,7 @@ from pathlib import Path
 
 from ...analysis import BadSetting, Setting, ceiling, comparison, length_text, night_of, strategy_length
 from ...table import figures
-from ...table import Money
+from ...table import Catalog, Money
 from ... import check
 from ..arguments import Build, amounts, base_unit_option, checked_by, currency_option, host_setting, table_limit
 from ..printing import Console
@@ -97,11 +97,11 @@ def arguments(parser: argparse.ArgumentParser) -> Build:
     return build
 
 
-def checked(catalog: object, request: Request) -> check.Compared:
+def checked(catalog: Catalog, request: Request) -> check.Compared:
     a = request.amounts
     if request.risk is not None and request.goal_given:
         raise check.Refused("goal", "--risk finds the largest goal within the risk itself: leave out --goal")
-    return check.compared(catalog, base_unit=request.base_unit, balance=a.balance,  # type: ignore[arg-type]
+    return check.compared(catalog, base_unit=request.base_unit, balance=a.balance,
                           goal=a.goal, max_loss=a.max_loss, bet=request.bet, wheel=request.wheel,
                           when_short=request.when_short, systems_named=request.systems,
                           casino=request.limit.casino, table_name=request.limit.table,
@@ -169,9 +169,10 @@ def run(request: Request, console: Console) -> int:
         for line in length_lines:
             console.line(line)
         if compared.rows and compared.rows[0].choice == ceiling.BEST:
-            console.line(f"  {ceiling.BEST.label}: " + (length_text(compared.rows[0].odds.length, pace)
-                                                       if compared.rows[0].odds.length is not None
-                                                       else f"not worked out ({compared.rows[0].odds.no_length})"))
+            # The best row's figures are a BestOdds, with its length; a row types them as GameOdds.
+            console.line(f"  {ceiling.BEST.label}: " + (length_text(compared.rows[0].odds.length, pace)  # type: ignore[attr-defined]
+                                                       if compared.rows[0].odds.length is not None  # type: ignore[attr-defined]
+                                                       else f"not worked out ({compared.rows[0].odds.no_length})"))  # type: ignore[attr-defined]
         if target is not None:
             with target.open("w", encoding="utf-8", newline="") as out:
                 comparison.write_csv(out, compared.rows, seconds_per_spin=pace)
