@@ -129,8 +129,9 @@ void solve(const Dense& lu, Dense& b) {
     lu.triangularView<Eigen::Upper>().solveInPlace(b);
 }
 
-// x with x^T a = b^T, from a's factors.
-Eigen::VectorXd solve_transposed(const Dense& lu, Eigen::VectorXd b) {
+// x with x^T a = b^T, from a's factors (b a column, held as a matrix: the solve's path for
+// a vector type reads to the static analyser as a leak).
+Dense solve_transposed(const Dense& lu, Dense b) {
     lu.triangularView<Eigen::Upper>().transpose().solveInPlace(b);
     lu.triangularView<Eigen::UnitLower>().transpose().solveInPlace(b);
     return b;
@@ -154,7 +155,7 @@ Dense identity_less(const Dense& n) {
 // falls geometrically in n, so T_k falls as r^(2^(k+1)) for some r < 1: it squares each
 // doubling, and a handful of doublings past 1e-16 take it under climb_left. A path of
 // the collapsed chain is then lost only by climbing 2^(k+1) levels within one excursion:
-// a chance of at most climb_left per spin at the levels, which costs every figure at
+// a chance of at most climb_left per climb into a level, which costs every figure at
 // most climb_left times the expected spins times the spins that could follow, a bound
 // far under 1e-12 for any game whose expected spins a double can count.
 Dense first_passage(const Dense& down, const Dense& within, const Dense& up, const Rule& rule, const Tick& tick,
@@ -223,7 +224,7 @@ RepeatingLevels solve_repeating(const Rule& rule, const Shape& sh, Ends& ends, c
                 continue;
             }
             const std::int64_t above = l.index - sh.base - sh.step;  // from level 1's first index
-            const Index y = static_cast<Index>((above % sh.step + sh.step) % sh.step * sh.range + l.balance - t.floor - 1);
+            const auto y = static_cast<Index>((above % sh.step + sh.step) % sh.step * sh.range + l.balance - t.floor - 1);
             const std::int64_t level = (above - (above % sh.step + sh.step) % sh.step) / sh.step;  // -1, 0, 1
             (level < 0 ? down : level == 0 ? within : up)(x, y) += chance[k];
         }
@@ -311,7 +312,7 @@ LevelledFigures solve_tail(const Rule& rule, std::uint64_t max_states, const Tic
             } else if (l.index < top) {
                 entries.emplace_back(state(l.balance, l.index), from, -chance[k]);
             } else {
-                const Index x = static_cast<Index>((l.index - top) * sh.range + l.balance - t.floor - 1);
+                const auto x = static_cast<Index>((l.index - top) * sh.range + l.balance - t.floor - 1);
                 climbs.push_back({from, x, chance[k]});
                 for (Index y = 0; y < sh.phases; ++y) {
                     const double g = levels.g(x, y);
@@ -343,20 +344,20 @@ LevelledFigures solve_tail(const Rule& rule, std::uint64_t max_states, const Tic
         out.largest_stake = std::max(out.largest_stake, stakes[static_cast<std::size_t>(v)]);
     }
     for (const Move& m : end_moves) out.mass[static_cast<std::size_t>(m.to)] += visits[m.from] * m.chance;
-    Eigen::VectorXd entered = Eigen::VectorXd::Zero(sh.phases);
+    Dense entered = Dense::Zero(sh.phases, 1);
     for (const auto& [v, x, c] : climbs) {
         const double w = visits[v] * c;
-        entered[x] = 1.0;
+        entered(x, 0) = 1.0;
         out.spins += w * levels.gathered(x, 0);
         out.staked_units += w * levels.gathered(x, 1);
         for (std::size_t e = 0; e < level_ends; ++e) out.mass[e] += w * levels.gathered(x, static_cast<Index>(e + 2));
     }
     // The phases the levels visit: the expected visits of each from the entries, positive
     // exactly where some entry reaches it (see factor).
-    const Eigen::VectorXd visited = solve_transposed(levels.gather_lu, entered);
+    const Dense visited = solve_transposed(levels.gather_lu, entered);
     out.states = static_cast<std::uint64_t>(n);
     for (Index y = 0; y < sh.phases; ++y)
-        if (visited[y] > 0) {
+        if (visited(y, 0) > 0) {
             ++out.states;
             out.largest_stake = std::max(out.largest_stake, levels.stake[static_cast<std::size_t>(y)]);
         }

@@ -17,10 +17,11 @@
 namespace odds::systems {
 
 // Whether the terms let the rule's place climb past its stake's limits for good: a capped
-// d'Alembert or Fibonacci on a bet paying 2 to 1 or more under a table limit below the
-// most room a balance has (even money, or a stake that is always the whole room, cannot:
-// there a loss at the cap ends the game or no cycle climbs). Necessary, not sufficient:
-// the walk's runaway place decides.
+// d'Alembert or Fibonacci on a bet paying 2 to 1 or more under a table limit T below the
+// most room a balance has. Otherwise no cycle of balances at the cap climbs: a stake of
+// the whole room loses the game, so every loss it survives stakes T (or 1 when T is 1),
+// no win stakes more, and at even money a cycle's wins match its losses' stakes, so they
+// are at least as many. Necessary, not sufficient: the walk's runaway place decides.
 bool may_run_away(const Rule& rule) noexcept;
 
 // The most a tail solve holds, in bytes (0 when the rule cannot run away): its dense
