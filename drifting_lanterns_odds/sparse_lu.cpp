@@ -16,6 +16,19 @@ namespace {
 // Between two ticks: about a quarter of a millisecond of multiply-adds.
 constexpr std::uint64_t work_per_tick = std::uint64_t{1} << 18;
 
+// `v` made `size` zeros in pieces, ticking between them: the factors' hundreds of MiB take
+// a while to be written first.
+template <class T>
+void zeroed(std::vector<T>& v, std::size_t size, const Tick& tick) {
+    constexpr std::size_t piece = std::size_t{1} << 20;
+    v.clear();
+    v.reserve(size);
+    while (v.size() < size) {
+        v.resize(std::min(size, v.size() + piece), T{});
+        tick(0, 1);
+    }
+}
+
 // The pattern of A + A^T without its diagonal, as lists of neighbours.
 struct Graph {
     std::vector<std::int64_t> start;  // node v's neighbours at [start[v], start[v + 1])
@@ -26,12 +39,14 @@ Graph symmetric_pattern(const ChainLU::Matrix& a, const Tick& tick) {
     const auto n = static_cast<std::size_t>(a.cols());
     Graph g;
     g.start.assign(n + 1, 0);
-    for (int j = 0; j < a.outerSize(); ++j)
+    for (int j = 0; j < a.outerSize(); ++j) {
+        if ((j & 0xffff) == 0xffff) tick(0, 1);
         for (ChainLU::Matrix::InnerIterator it(a, j); it; ++it)
             if (it.row() != j) {
                 ++g.start[static_cast<std::size_t>(it.row()) + 1];
                 ++g.start[static_cast<std::size_t>(j) + 1];
             }
+    }
     for (std::size_t v = 0; v < n; ++v) g.start[v + 1] += g.start[v];
     g.next.resize(static_cast<std::size_t>(g.start[n]));
     tick(0, 1);
@@ -48,6 +63,7 @@ Graph symmetric_pattern(const ChainLU::Matrix& a, const Tick& tick) {
     std::vector<int> seen(n, -1);
     std::int64_t kept = 0;
     for (std::size_t v = 0; v < n; ++v) {
+        if ((v & 0xffff) == 0xffff) tick(0, 1);
         const std::int64_t from = g.start[v], to = g.start[v + 1];
         g.start[v] = kept;
         for (std::int64_t p = from; p < to; ++p) {
@@ -202,7 +218,7 @@ ChainLU::ChainLU(const Matrix& a, const Tick& tick) : n_(static_cast<std::size_t
     order_ = std::move(best.order);
     place_ = std::move(best.place);
     parent_ = std::move(best.parent);
-    work_ = best.work;
+    work_ = best.work + n;  // and a step per row, for its own overhead
     start_.assign(n + 1, 0);
     for (std::size_t j = 0; j < n; ++j) start_[j + 1] = start_[j] + best.count[j];
 }
@@ -229,11 +245,13 @@ void ChainLU::factorise(const Matrix& a, const Tick& tick) {
     // k) and by rows (the part left of it feeds L's row k).
     std::vector<std::int64_t> col_start(n + 1, 0), row_start(n + 1, 0);
     tick(0, work_);
-    for (int j = 0; j < a.outerSize(); ++j)
+    for (int j = 0; j < a.outerSize(); ++j) {
+        if ((j & 0xffff) == 0xffff) tick(0, work_);
         for (Matrix::InnerIterator it(a, j); it; ++it) {
             ++col_start[static_cast<std::size_t>(place_[static_cast<std::size_t>(j)]) + 1];
             ++row_start[static_cast<std::size_t>(place_[static_cast<std::size_t>(it.row())]) + 1];
         }
+    }
     for (std::size_t k = 0; k < n; ++k) {
         col_start[k + 1] += col_start[k];
         row_start[k + 1] += row_start[k];
@@ -257,10 +275,10 @@ void ChainLU::factorise(const Matrix& a, const Tick& tick) {
         }
     }
 
-    tick(0, work_);
-    index_.assign(static_cast<std::size_t>(entries()), 0);
-    lower_.assign(index_.size(), 0.0);
-    upper_.assign(index_.size(), 0.0);
+    const auto entries = static_cast<std::size_t>(this->entries());
+    zeroed(index_, entries, tick);
+    zeroed(lower_, entries, tick);
+    zeroed(upper_, entries, tick);
     pivot_.assign(n, 0.0);
     std::vector<std::int64_t> filled(start_.begin(), start_.end() - 1);
     std::vector<double> u(n, 0.0), l(n, 0.0);  // column k of U and row k of L, scattered
@@ -319,7 +337,7 @@ void ChainLU::factorise(const Matrix& a, const Tick& tick) {
         // Positive for every M-matrix: anything else is not one of the chains' systems.
         if (!(pivot > 0)) throw std::runtime_error("the system is singular or not an M-matrix: a pivot is not positive");
         pivot_[k] = pivot;
-        if (done >= next_tick) {
+        if (++done >= next_tick) {
             next_tick = done + work_per_tick;
             tick(done, work_);
         }
