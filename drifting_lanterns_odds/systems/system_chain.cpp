@@ -241,13 +241,17 @@ public:
         }
         std::unordered_map<std::uint32_t, int> local;
         local.reserve(states.size());
-        for (int i = 0; i < size; ++i) local.emplace(states[static_cast<std::size_t>(i)], i);
+        for (int i = 0; i < size; ++i) {
+            if ((i & 4095) == 4095) tick_();
+            local.emplace(states[static_cast<std::size_t>(i)], i);
+        }
         // visits = inflow + Q^T visits within the component: (I - Q^T) visits = inflow.
         std::vector<Eigen::Triplet<double>> entries;
         entries.reserve(3 * states.size());
         std::vector<double> x(states.size());  // the inflow, then the visits
         const std::uint32_t here = component_[states[0]];
         for (int from = 0; from < size; ++from) {
+            if ((from & 4095) == 4095) tick_();
             const std::uint32_t v = states[static_cast<std::size_t>(from)];
             x[static_cast<std::size_t>(from)] = visits_[v];
             entries.emplace_back(from, from, 1.0);
