@@ -42,7 +42,9 @@ std::uint64_t box_size(const Table& table, const systems::Terms& terms);
 
 // The figures of the game (terms: target, floor, table_max and when_short; the bet and wheel
 // fields unused). Throws std::length_error before any work when the box is larger than
-// `max_states`; `memory_budget` bounds the banded elimination (see step_chain.cpp).
+// `max_states`; `memory_budget` bounds the banded elimination, and the sparse LU is refused
+// with TooMuchMemory when what it would hold, counted before its arithmetic, passes it (see
+// step_chain.cpp).
 Figures solve_steps(const Table& table, const systems::Terms& terms, const systems::Money& money,
                     std::uint64_t max_states, std::uint64_t memory_budget, const Tick& tick);
 

@@ -1,11 +1,11 @@
 #include "drifting_lanterns_odds/systems/sweeps.hpp"
 
 #include <Eigen/SparseCore>
-#include <Eigen/SparseLU>
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
+#include "drifting_lanterns_odds/sparse_lu.hpp"
 #include "drifting_lanterns_odds/sum.hpp"
 
 namespace odds::systems {
@@ -166,10 +166,12 @@ bool swept(const Moves& m, const std::vector<double>& f, const std::vector<doubl
 }
 
 template <class Moves>
-void factorised(const Moves& m, const std::vector<double>& f, std::vector<double>& x) {
-    // COLAMD on the sweep order, measured with every level factorised: 0.12 s for an
-    // Oscar's Grind level of 9,919 states and 0.18 s for a d'Alembert component of 43,069
-    // (the natural order: 0.5 to 1.0 s for the same level, 0.2 s for 3,941 states).
+void factorised(const Moves& m, const std::vector<double>& f, std::vector<double>& x,
+                const std::function<void()>& tick) {
+    // Measured with every level factorised by Eigen's LU, COLAMD on the sweep order: 0.12 s
+    // for an Oscar's Grind level of 9,919 states and 0.18 s for a d'Alembert component of
+    // 43,069 (the natural order: 0.5 to 1.0 s for the same level, 0.2 s for 3,941 states).
+    // The chains' LU (sparse_lu.hpp) orders it itself and ticks throughout.
     const auto n = static_cast<int>(f.size());
     std::vector<Eigen::Triplet<double>> entries;
     entries.reserve(m.in.size() + f.size());
@@ -178,25 +180,25 @@ void factorised(const Moves& m, const std::vector<double>& f, std::vector<double
         entries.emplace_back(w, w, 1.0 - m.self[wi]);
         each_in(m, wi, [&](std::uint32_t v, double c) { entries.emplace_back(w, static_cast<int>(v), -c); });
     }
-    Eigen::SparseMatrix<double> a(n, n);
+    ChainLU::Matrix a(n, n);
     a.setFromTriplets(entries.begin(), entries.end());
-    Eigen::SparseLU<Eigen::SparseMatrix<double>, Eigen::COLAMDOrdering<int>> lu;
-    lu.compute(a);
-    if (lu.info() != Eigen::Success) throw std::runtime_error("a part of the chain could not be solved");
-    const Eigen::VectorXd solved = lu.solve(Eigen::Map<const Eigen::VectorXd>(f.data(), n));
-    x.assign(solved.data(), solved.data() + n);
+    const Tick ticked = [&tick](std::uint64_t, std::uint64_t) { tick(); };
+    ChainLU lu(a, ticked);
+    lu.factorise(a, ticked);
+    x = f;
+    lu.solve(x, ticked);
 }
 
 }  // namespace
 
 void visits_of(const InMoves& moves, const std::vector<double>& f, const std::vector<double>& weight,
                std::vector<double>& x, const std::function<void()>& tick) {
-    if (!swept(moves, f, weight, x, tick)) factorised(moves, f, x);
+    if (!swept(moves, f, weight, x, tick)) factorised(moves, f, x, tick);
 }
 
 void visits_of(const SpinMoves& moves, const std::vector<double>& f, const std::vector<double>& weight,
                std::vector<double>& x, const std::function<void()>& tick) {
-    if (!swept(moves, f, weight, x, tick)) factorised(moves, f, x);
+    if (!swept(moves, f, weight, x, tick)) factorised(moves, f, x, tick);
 }
 
 }  // namespace odds::systems

@@ -1,7 +1,6 @@
 #include "drifting_lanterns_odds/systems/system_chain.hpp"
 
 #include <Eigen/SparseCore>
-#include <Eigen/SparseLU>
 #include <algorithm>
 #include <array>
 #include <functional>
@@ -9,6 +8,7 @@
 #include <stdexcept>
 #include <unordered_map>
 
+#include "drifting_lanterns_odds/sparse_lu.hpp"
 #include "drifting_lanterns_odds/systems/levels.hpp"
 #include "drifting_lanterns_odds/systems/oscars_grind.hpp"
 #include "drifting_lanterns_odds/systems/size.hpp"
@@ -207,9 +207,9 @@ public:
             spread(order[begin], visits_[order[begin]]);
             return;
         }
-        // Numbered by key, balance first; COLAMD then orders the factorisation (measured: the
-        // natural order is faster on oscars-grind's series but hundreds of times slower on
-        // dalembert with a capped stake).
+        // Numbered by key, balance first; the LU orders its factorisation itself (measured
+        // with Eigen's: the natural order is faster on oscars-grind's series but hundreds of
+        // times slower on dalembert with a capped stake).
         // Sorted by a rank computed once per state (a look-up per comparison would miss the
         // cache at every step of a large component's sort).
         const auto sorted = [&](auto rank) {
@@ -242,29 +242,34 @@ public:
         }
         std::unordered_map<std::uint32_t, int> local;
         local.reserve(states.size());
-        for (int i = 0; i < size; ++i) local.emplace(states[static_cast<std::size_t>(i)], i);
+        for (int i = 0; i < size; ++i) {
+            if ((i & 4095) == 4095) tick_();
+            local.emplace(states[static_cast<std::size_t>(i)], i);
+        }
         // visits = inflow + Q^T visits within the component: (I - Q^T) visits = inflow.
         std::vector<Eigen::Triplet<double>> entries;
         entries.reserve(3 * states.size());
-        Eigen::VectorXd inflow(size);
+        std::vector<double> x(states.size());  // the inflow, then the visits
         const std::uint32_t here = component_[states[0]];
         for (int from = 0; from < size; ++from) {
+            if ((from & 4095) == 4095) tick_();
             const std::uint32_t v = states[static_cast<std::size_t>(from)];
-            inflow[from] = visits_[v];
+            x[static_cast<std::size_t>(from)] = visits_[v];
             entries.emplace_back(from, from, 1.0);
             for (std::size_t k = 0; k < 2; ++k) {
                 const std::uint32_t w = c_.next[v][k];
                 if ((w & ends_flag) == 0 && component_[w] == here) entries.emplace_back(local.at(w), from, -chance_[k]);
             }
         }
-        Eigen::SparseMatrix<double> a(size, size);
+        ChainLU::Matrix a(size, size);
         a.setFromTriplets(entries.begin(), entries.end());
-        Eigen::SparseLU<Eigen::SparseMatrix<double>, Eigen::COLAMDOrdering<int>> lu;
-        lu.compute(a);
-        if (lu.info() != Eigen::Success) throw std::runtime_error("a component of the chain could not be solved");
-        const Eigen::VectorXd x = lu.solve(inflow);
-        for (int i = 0; i < size; ++i) visits_[states[static_cast<std::size_t>(i)]] = x[i];
-        for (int i = 0; i < size; ++i) spread(states[static_cast<std::size_t>(i)], x[i]);
+        std::vector<Eigen::Triplet<double>>().swap(entries);
+        const Tick tick = [this](std::uint64_t, std::uint64_t) { tick_(); };
+        ChainLU lu(a, tick);
+        lu.factorise(a, tick);
+        lu.solve(x, tick);
+        for (std::size_t i = 0; i < states.size(); ++i) visits_[states[i]] = x[i];
+        for (std::size_t i = 0; i < states.size(); ++i) spread(states[i], x[i]);
     }
 
     const std::vector<double>& ends() const noexcept { return ends_; }
