@@ -245,9 +245,9 @@ def solve_steps(table: Any, setting: Setting, progress: Progress | None = None) 
                                   wheel=table.wheel, table_max=setting.table_max, when_short=table.when_short,
                                   rule=table.rule, progress=progress)
     except odds.TooLarge as e:
-        raise TooBig(str(_refusal(e))) from None
+        raise TooBig(str(refusal(e))) from None
     except ValueError as e:
-        raise _refusal(e) from None
+        raise refusal(e) from None
 
 
 def bet_edge(kind: str, wheel: str, rule: str = "none") -> float:

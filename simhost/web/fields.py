@@ -134,8 +134,7 @@ def steps(fields: Mapping[str, object], catalog: Catalog) -> StepsAsked:
                          casino=named(fields, "casino"), table_name=named(fields, "table"),
                          currency_name=named(fields, "currency") or "USD")
     assert checked.base_unit is not None  # given, so checked
-    asked = Asked(Setting(checked.base_unit, checked.balance, checked.goal, checked.max_loss,
-                          table_max=checked.stake_limit), checked.currency, changed=changed(fields))
+    asked = Asked(checked.setting, checked.currency, changed=changed(fields))
     try:
         table = step_table(fields.get("strategy"))
     except ValueError as e:  # the engine's StrategyError, naming the step and the field
