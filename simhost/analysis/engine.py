@@ -75,10 +75,10 @@ def too_large_text(states: int | None, memory: int | None, limit: int | None = N
 def refusal(error: ValueError) -> BadSetting:
     """The engine's refusal as the host's: a typed one (NotPlayable: TooLarge, Endless,
     NotOffered) as Unplayable in the one wording, any other as BadSetting."""
-    odds = engine()
-    if isinstance(error, odds.TooLarge):
+    package = engine()
+    if isinstance(error, package.TooLarge):
         return Unplayable(too_large_text(error.states, error.bytes, error.limit))
-    if isinstance(error, odds.NotPlayable):
+    if isinstance(error, package.NotPlayable):
         return Unplayable(str(error))
     # The engine's own cap on states is not the user's to raise: only the ceiling applies.
     return BadSetting(str(error).replace(" (or raise max_states)", ""))
@@ -92,10 +92,10 @@ def sized(setting: "Setting") -> Any:
     """The size of the setting's game, whatever its strategy, from its terms alone (well
     under a second): asked before any solve. Unplayable when the engine refuses the game or
     it is past the ceiling."""
-    odds = engine()
+    package = engine()
     args, options = setting.strategy_arguments()
     try:
-        size = odds.strategy_size(*args, **options)
+        size = package.strategy_size(*args, **options)
     except ValueError as e:
         raise refusal(e) from None
     if not within_ceiling(size):
@@ -167,11 +167,11 @@ def check_size(setting: Setting) -> int:
 def solve(setting: Setting, progress: Progress | None = None) -> GameOdds:
     """The engine's figures for one setting; `progress(done, total)` is told along the way.
     Ctrl-C stops it with KeyboardInterrupt."""
-    odds = engine()
+    package = engine()
     setting.check()
     args, options = setting.arguments()
     try:
-        figures: GameOdds = odds.game_odds(*args, **options, progress=progress)
+        figures: GameOdds = package.game_odds(*args, **options, progress=progress)
         return figures
     except ValueError as e:
         raise refusal(e) from None
@@ -180,18 +180,18 @@ def solve(setting: Setting, progress: Progress | None = None) -> GameOdds:
 def strategy_names() -> dict[str, tuple[str, ...]]:
     """The engine's own words for what a system may play: its systems, bets, wheels and what
     it does when a stake cannot be placed."""
-    odds = engine()
-    return {"systems": tuple(odds.SYSTEMS), "bets": tuple(odds.BETS), "wheels": tuple(odds.WHEELS),
-            "when_short": tuple(odds.WHEN_SHORT), "rules": tuple(odds.RULES)}
+    package = engine()
+    return {"systems": tuple(package.SYSTEMS), "bets": tuple(package.BETS), "wheels": tuple(package.WHEELS),
+            "when_short": tuple(package.WHEN_SHORT), "rules": tuple(package.RULES)}
 
 
 def solve_strategy(setting: Setting, progress: Progress | None = None) -> GameOdds:
     """The engine's figures of the setting's game, whatever its strategy: its GameOdds, with
     the stakes' figures; `progress(done, total)` is told along the way. Ctrl-C stops it."""
-    odds = engine()
+    package = engine()
     args, options = setting.strategy_arguments()
     try:
-        figures: GameOdds = odds.strategy_odds(*args, **options, progress=progress)
+        figures: GameOdds = package.strategy_odds(*args, **options, progress=progress)
         return figures
     except ValueError as e:
         raise refusal(e) from None
@@ -208,10 +208,10 @@ def solve_best(base_unit: Money, balance: Money, goal: Money, max_loss: Money, *
     """The engine's ceiling (its BestOdds): the best chance of the goal any way of betting
     gives, with the policy and its figures. A game too large is refused (BadSetting) before
     any work; Ctrl-C stops it."""
-    odds = engine()
+    package = engine()
     try:
-        best: BestOdds = odds.best_odds(base_unit, balance, goal, max_loss, wheel=wheel, table_max=table_max,
-                                        bets=bets, progress=progress)
+        best: BestOdds = package.best_odds(base_unit, balance, goal, max_loss, wheel=wheel, table_max=table_max,
+                                           bets=bets, progress=progress)
         return best
     except ValueError as e:
         raise refusal(e) from None
@@ -238,13 +238,13 @@ def solve_steps(table: Any, setting: Setting, progress: Progress | None = None) 
     """The engine's figures of a step table's game (its own wheel, rule and when_short) at the
     setting's amounts and table limit. A chain too large is refused at once, from the table's
     bound, as TooBig; the engine's other refusals are BadSetting."""
-    odds = engine()
+    package = engine()
     setting.check()
     try:
-        return odds.strategy_odds(table, setting.base_unit, setting.balance, setting.goal, setting.max_loss,
-                                  wheel=table.wheel, table_max=setting.table_max, when_short=table.when_short,
-                                  rule=table.rule, progress=progress)
-    except odds.TooLarge as e:
+        return package.strategy_odds(table, setting.base_unit, setting.balance, setting.goal, setting.max_loss,
+                                     wheel=table.wheel, table_max=setting.table_max, when_short=table.when_short,
+                                     rule=table.rule, progress=progress)
+    except package.TooLarge as e:
         raise TooBig(str(refusal(e))) from None
     except ValueError as e:
         raise refusal(e) from None
@@ -259,10 +259,10 @@ def positions(setting: Setting, progress: Progress | None = None) -> GamePositio
     """The game solved once for every position, to be asked with `odds_at` after each spin.
     Its size is checked first (BadSetting when too large); Ctrl-C stops it."""
     check_size(setting)
-    odds = engine()
+    package = engine()
     args, options = setting.arguments()
     try:
-        solved: GamePositions = odds.game_positions(*args, **options, max_states=MAX_STATES, progress=progress)
+        solved: GamePositions = package.game_positions(*args, **options, max_states=MAX_STATES, progress=progress)
         return solved
     except ValueError as e:
         raise refusal(e) from None
@@ -353,11 +353,11 @@ def strategy_length(setting: Setting, progress: Progress | None = None) -> GameL
     percentiles and the chance it is still going after so many); Ctrl-C stops it."""
     if not isinstance(setting.strategy, str):
         raise BadSetting("the engine steps the named systems' games only, not a step table's")
-    odds = engine()
+    package = engine()
     args, options = setting.strategy_arguments()
     options.pop("rule")
     try:
-        length: GameLength = odds.strategy_length(*args, **options, progress=progress)
+        length: GameLength = package.strategy_length(*args, **options, progress=progress)
         return length
     except ValueError as e:
         raise refusal(e) from None
