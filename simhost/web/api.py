@@ -186,7 +186,7 @@ def steps_game(own: fields.StepsAsked, timing: Timing, progress: Progress) -> di
     try:
         odds = solve_steps(table, s, progress)
     except TooBig as e:  # flagged where the game's own size check flags it
-        raise own.asked.too_large(f"the exact odds of this step table cannot be worked out: {e}") from None
+        raise own.asked.too_large(f"this step table {e}") from None
     except BadSetting as e:
         raise Refused("strategy", str(e)) from None
     result = odds.expected_final_balance - s.balance

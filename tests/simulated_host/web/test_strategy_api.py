@@ -87,9 +87,12 @@ def test_a_table_too_large_is_refused_at_once_in_the_games_words(served, monkeyp
     assert status == 400 and answer["field"] == "goal"
     with pytest.raises(odds.TooLarge) as refused:
         real(TWO_STEPS, 0.01, 100000, 10000, 100000)
-    assert answer["error"] == ("the exact odds of this step table cannot be worked out: "
-                               f"{refused.value} (base unit 0.01 USD, balance 100,000 USD, goal 10,000 USD, "
-                               "loss limit 100,000 USD); change the goal or another amount")
+    # The one wording of a game too large, with what the engine says it would take.
+    assert answer["error"].startswith("this step table cannot be worked out: it needs ")
+    assert (f"{refused.value.states:,} positions of play" in answer["error"]
+            or f"{-(-refused.value.bytes // 2 ** 20):,} MiB" in answer["error"])
+    assert answer["error"].endswith("(base unit 0.01 USD, balance 100,000 USD, goal 10,000 USD, "
+                                    "loss limit 100,000 USD); change the goal or another amount")
     assert solves == []  # refused before any work
 
 
