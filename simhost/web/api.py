@@ -146,23 +146,28 @@ def game(asked: Asked, timing: Timing, progress: Progress) -> dict[str, Any]:
     except Refused as e:  # the chain is too large: flagged where the check flags it
         raise asked.too_large(e.message) from None
     s, c = asked.setting, asked.currency
-    result = odds.expected_final_balance - s.balance
-    seconds = odds.expected_spins * timing.seconds_per_spin
     drawn = bars(odds.final_balances)
     return {
         "setting": described(asked),
+        **figures_of(odds, s, timing),
+        "seconds_per_spin": timing.seconds_per_spin,
+        "final_balances": drawn,
+        "shown": {"setting": f"Figures for {setting_text(c, *amounts(s))}.", **shown_figures(odds, s, c, timing)},
+        "chart": balance_chart(s, drawn, c),
+    }
+
+
+def figures_of(odds: Any, s: Setting, timing: Timing) -> dict[str, Any]:
+    """A game's figures as numbers: what every answer of one game carries."""
+    return {
         "chance": {"goal": odds.chance, "loss_limit": odds.loss_limit_chance,
                    "table_limit": odds.table_limit_chance},
-        "expected_result": result,
+        "expected_result": odds.expected_final_balance - s.balance,
         "expected_final_balance": odds.expected_final_balance,
         "expected_staked": odds.expected_staked,
         "expected_spins": odds.expected_spins,
-        "seconds_per_spin": timing.seconds_per_spin,
-        "expected_seconds": seconds,
-        "final_balances": drawn,
+        "expected_seconds": odds.expected_spins * timing.seconds_per_spin,
         "states": odds.states,
-        "shown": {"setting": f"Figures for {setting_text(c, *amounts(s))}.", **shown_figures(odds, s, c, timing)},
-        "chart": balance_chart(s, drawn, c),
     }
 
 
@@ -189,21 +194,13 @@ def steps_game(own: fields.StepsAsked, timing: Timing, progress: Progress) -> di
         raise own.asked.too_large(f"this step table {e}") from None
     except BadSetting as e:
         raise Refused("strategy", str(e)) from None
-    result = odds.expected_final_balance - s.balance
     terms = setting_text(c, s.base_unit, s.balance, s.goal, s.max_loss, s.table_max, f"{table.wheel}-zero wheel",
                          f"rule {table.rule}", f"when short: {table.when_short}")
     return {
         "setting": {**{k: v for k, v in described(own.asked).items() if k != "mode"},  # a table plays no mode
                     "name": table.name, "wheel": table.wheel, "rule": table.rule, "when_short": table.when_short},
         "strategy": table.to_data(),
-        "chance": {"goal": odds.chance, "loss_limit": odds.loss_limit_chance,
-                   "table_limit": odds.table_limit_chance},
-        "expected_result": result,
-        "expected_final_balance": odds.expected_final_balance,
-        "expected_staked": odds.expected_staked,
-        "expected_spins": odds.expected_spins,
-        "expected_seconds": odds.expected_spins * timing.seconds_per_spin,
-        "states": odds.states,
+        **figures_of(odds, s, timing),
         "shown": {"setting": f"Figures of {table.name} for {terms}.", **shown_figures(odds, s, c, timing)},
     }
 
