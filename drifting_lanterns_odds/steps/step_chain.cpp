@@ -321,7 +321,7 @@ std::vector<double> sparse_visits(const Chain& c, const Play& play, std::uint32_
     // Column v holds 1 and the chances of v's moves to other states, by row, a move's twin
     // to the same state summed: written in place, ticked (millions of entries).
     std::size_t moves = 0;
-    for (std::size_t m = 0; m < c.to.size(); ++m) moves += (c.to[m] & ends_flag) == 0 ? 1 : 0;
+    for (const auto to : c.to) moves += (to & ends_flag) == 0 ? 1 : 0;
     ChainLU::Matrix a(static_cast<int>(n), static_cast<int>(n));
     a.resizeNonZeros(static_cast<Eigen::Index>(n + moves));
     int* const column = a.outerIndexPtr();
