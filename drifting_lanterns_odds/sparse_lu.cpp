@@ -84,6 +84,7 @@ Graph symmetric_pattern(const ChainLU::Matrix& a, const Tick& tick) {
 // pattern with its diagonal). Its output lists the nodes in the order they are eliminated.
 std::vector<int> minimum_degree(const Graph& g) {
     const auto n = static_cast<Eigen::Index>(g.start.size() - 1);
+    if (n == 0) return {};
     Eigen::SparseMatrix<double, Eigen::ColMajor, int> pattern(n, n);
     Eigen::VectorXi sizes(n);
     for (Eigen::Index v = 0; v < n; ++v)
@@ -186,8 +187,8 @@ bool symbolic(const Graph& g, Symbolic& s, std::uint64_t most, const Tick& tick)
 
 }  // namespace
 
-ChainLU::ChainLU(const Matrix& a, const Tick& tick) : n_(static_cast<std::size_t>(a.cols())) {
-    matrix_entries_ = static_cast<std::uint64_t>(a.nonZeros());
+ChainLU::ChainLU(const Matrix& a, const Tick& tick)
+    : n_(static_cast<std::size_t>(a.cols())), matrix_entries_(static_cast<std::uint64_t>(a.nonZeros())) {
     tick(0, 1);
     const std::size_t n = n_;
     const auto graph = std::make_shared<const Graph>(symmetric_pattern(a, tick));
@@ -275,10 +276,10 @@ void ChainLU::factorise(const Matrix& a, const Tick& tick) {
         }
     }
 
-    const auto entries = static_cast<std::size_t>(this->entries());
-    zeroed(index_, entries, tick);
-    zeroed(lower_, entries, tick);
-    zeroed(upper_, entries, tick);
+    const auto factor_entries = static_cast<std::size_t>(entries());
+    zeroed(index_, factor_entries, tick);
+    zeroed(lower_, factor_entries, tick);
+    zeroed(upper_, factor_entries, tick);
     pivot_.assign(n, 0.0);
     std::vector<std::int64_t> filled(start_.begin(), start_.end() - 1);
     std::vector<double> u(n, 0.0), l(n, 0.0);  // column k of U and row k of L, scattered

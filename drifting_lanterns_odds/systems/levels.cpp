@@ -73,6 +73,11 @@ private:
     };
     std::uint32_t exit_slot(std::int64_t level);
     void pair_states();
+    // The sweep order and each state's place in it, then the moves into each state in that order.
+    void order_states(std::size_t n);
+    void gather_moves(std::size_t n);
+    // The level's record from the visits solved.
+    Record record_of(std::size_t n);
 
     const Levels& levels_;
     const Tick& tick_;
@@ -208,6 +213,18 @@ void Walker::pair_states() {
 Record Walker::solve() {
     const std::size_t n = size();
     if (n >= SpinMoves::most_states) throw std::runtime_error("a level has too many states to be swept");
+    order_states(n);
+    gather_moves(n);
+    pair_states();
+    f_.assign(n, 0.0);
+    f_[position_[0]] = 1.0;
+    weight_.resize(n);
+    for (std::size_t w = 0; w < n; ++w) weight_[w] = static_cast<double>(stakes_[order_[w]]);
+    visits_of(in_, f_, weight_, x_, [this] { tick_(done_, total_); });
+    return record_of(n);
+}
+
+void Walker::order_states(std::size_t n) {
     // The sweep order: by cell (a dense box is read in order; a hashed one is sorted).
     order_.clear();
     if (hashed_) {
@@ -220,6 +237,9 @@ Record Walker::solve() {
     }
     position_.resize(n);
     for (std::size_t i = 0; i < n; ++i) position_[order_[i]] = static_cast<std::uint32_t>(i);
+}
+
+void Walker::gather_moves(std::size_t n) {
     // The moves into each state, in sweep order (see SpinMoves): a win is move 0, a loss move 1.
     const double win = levels_.win_chance();
     in_.chance = {1.0 - win, win};
@@ -246,13 +266,9 @@ Record Walker::solve() {
             if (to != w) in_.in[fill[to]++] = (static_cast<std::uint32_t>(w) << 1) | (k == 0 ? 1U : 0U);
         }
     }
-    pair_states();
-    f_.assign(n, 0.0);
-    f_[position_[0]] = 1.0;
-    weight_.resize(n);
-    for (std::size_t w = 0; w < n; ++w) weight_[w] = static_cast<double>(stakes_[order_[w]]);
-    visits_of(in_, f_, weight_, x_, [this] { tick_(done_, total_); });
+}
 
+Record Walker::record_of(std::size_t n) {
     Record r;
     r.level = level_;
     Sum spins, staked;

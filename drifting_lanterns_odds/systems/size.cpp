@@ -132,6 +132,60 @@ std::optional<std::uint64_t> capped_places(const Rule& rule) {
     return states;
 }
 
+// The places in the progression a state at a balance can hold, `most` the largest stake
+// a state there holds and `runaway` the place past which a capped chain is endless.
+std::uint64_t places_at(const Rule& rule, std::uint64_t most, bool must_fit, std::uint64_t runaway) {
+    std::uint64_t places = 1;
+    switch (rule.system()) {
+        case System::flat:
+        case System::bold:
+        case System::oscars_grind:
+            break;
+        case System::paroli:
+            places = 3;
+            break;
+        case System::one_three_two_six:
+            places = 4;
+            break;
+        case System::martingale:
+        case System::grand_martingale: {
+            places = 0;
+            for (std::uint64_t k = 1; k <= most; k = rule.system() == System::martingale ? 2 * k : 2 * k + 1) ++places;
+            if (!must_fit) ++places;  // the doubling's stop past every limit
+            break;
+        }
+        case System::fibonacci: {
+            places = 0;
+            for (std::uint64_t f = 1, next = 1; f <= most; ++places) {  // F(i), F(i + 1)
+                const std::uint64_t after = f + next;
+                f = next;
+                next = after;
+            }
+            if (!must_fit) places = runaway;
+            break;
+        }
+        case System::dalembert:
+            places = must_fit ? most : runaway;
+            break;
+    }
+    return places;
+}
+
+// The bytes a solve holds per state: by walk order when it is acyclic, by sweeps, or by LU.
+std::uint64_t per_state_bytes(const Rule& rule) {
+    const WhenShort when_short = rule.terms().when_short;
+    switch (rule.system()) {
+        case System::martingale:
+        case System::grand_martingale:
+        case System::fibonacci:
+            return when_short == WhenShort::stop ? acyclic_state : factorised_state;
+        case System::dalembert:
+            return when_short == WhenShort::stop ? acyclic_state : swept_state;
+        default:
+            return factorised_state;
+    }
+}
+
 }  // namespace
 
 Size system_size(const Rule& rule) {
@@ -161,42 +215,9 @@ Size system_size(const Rule& rule) {
     // Per balance (its room r above the floor, 1..range), the places in the progression a
     // state there can hold.
     const auto runaway = static_cast<std::uint64_t>(std::max<std::int64_t>(rule.runaway_index(), 0)) + 1;
-    std::uint64_t per_state = factorised_state;
     for (std::uint64_t r = 1; r <= range; ++r) {
         const std::uint64_t most = must_fit ? std::min(r, table) : range + 1;  // the largest stake a state holds
-        std::uint64_t places = 1;
-        switch (rule.system()) {
-            case System::flat:
-            case System::bold:
-            case System::oscars_grind:
-                break;
-            case System::paroli:
-                places = 3;
-                break;
-            case System::one_three_two_six:
-                places = 4;
-                break;
-            case System::martingale:
-            case System::grand_martingale: {
-                places = 0;
-                for (std::uint64_t k = 1; k <= most; k = rule.system() == System::martingale ? 2 * k : 2 * k + 1) ++places;
-                if (!must_fit) ++places;  // the doubling's stop past every limit
-                break;
-            }
-            case System::fibonacci: {
-                places = 0;
-                for (std::uint64_t f = 1, next = 1; f <= most; ++places) {  // F(i), F(i + 1)
-                    const std::uint64_t after = f + next;
-                    f = next;
-                    next = after;
-                }
-                if (!must_fit) places = runaway;
-                break;
-            }
-            case System::dalembert:
-                places = must_fit ? most : runaway;
-                break;
-        }
+        const std::uint64_t places = places_at(rule, most, must_fit, runaway);
         size.states = saturating_add(size.states, places);
     }
     if (!must_fit && (rule.system() == System::dalembert || rule.system() == System::fibonacci)) {
@@ -204,21 +225,9 @@ Size system_size(const Rule& rule) {
         // to ten times the pairs reached; the relaxation's bound is within a few percent.
         if (const std::optional<std::uint64_t> relaxed = capped_places(rule)) size.states = *relaxed;
     }
-    switch (rule.system()) {
-        case System::martingale:
-        case System::grand_martingale:
-        case System::fibonacci:
-            if (t.when_short == WhenShort::stop) per_state = acyclic_state;
-            break;
-        case System::dalembert:
-            per_state = t.when_short == WhenShort::stop ? acyclic_state : swept_state;
-            break;
-        default:
-            break;
-    }
     size.levels = 1;
     size.largest_level = size.states;
-    size.bytes = saturating_add(saturating_mul(size.states, per_state), ends);
+    size.bytes = saturating_add(saturating_mul(size.states, per_state_bytes(rule)), ends);
     if (!must_fit) size.bytes = saturating_add(size.bytes, tail_bytes(rule));  // levels past a runaway (tail.hpp)
     return size;
 }

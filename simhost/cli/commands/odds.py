@@ -86,8 +86,11 @@ def checked(session: Session, request: Request, own: check.Own | None = None) ->
                                            f"(--strategy FILE); Drifting Lanterns plays a single-zero wheel "
                                            f"and stops when its next stake cannot be placed")
         check.own_strategy(None, rule=request.rule)
+    # Without a strategy file an untyped base unit is the default one (None would ask check.game
+    # for the optimal search's candidates instead).
+    unit = request.base_unit if own is not None else check.base_unit_of(request.base_unit, None)[0]
     game = check.game(session.host.catalog, balance=a.balance, goal=a.goal, max_loss=a.max_loss,
-                      base_unit=request.base_unit, casino=request.limit.casino,
+                      base_unit=unit, casino=request.limit.casino,
                       table_name=request.limit.table, currency_name=request.currency,
                       sampled=request.estimate, exact_modes=request.modes if own is None else (), own=own)
     if request.estimate:  # the game the estimate measures is solved too
