@@ -160,7 +160,6 @@ def check_size(setting: Setting) -> int:
     """The memory a solve of the game needs, in bytes, or Unplayable when it is past the
     ceiling: known at once, asked before any solve."""
     setting.check()
-    args, options = setting.arguments()
     return int(sized(setting).bytes)
 
 
