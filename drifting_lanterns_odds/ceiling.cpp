@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <limits>
 #include <map>
+#include <optional>
 
 #include "drifting_lanterns_odds/sum.hpp"
 #include "drifting_lanterns_odds/quoted.hpp"
@@ -318,13 +319,28 @@ std::uint64_t actions_of(const Problem& problem) {
     return actions;
 }
 
-Best solve_best(const Problem& problem, const systems::Money& money, const Tick& tick) {
-    // Judged as every system's game is: the goal, then the loss floor, then the table.
-    if (problem.target <= 0) return ended(money, End::goal);
-    if (problem.floor == 0) return ended(money, End::loss_limit);
-    if (problem.table_max < 1) return ended(money, End::table_limit);
+namespace {
+
+// Judged as every system's game is: the goal, then the loss floor, then the table.
+std::optional<End> ends_at_once(const Problem& problem) {
+    if (problem.target <= 0) return End::goal;
+    if (problem.floor == 0) return End::loss_limit;
+    if (problem.table_max < 1) return End::table_limit;
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::uint64_t checked_actions(const Problem& problem) {
+    if (ends_at_once(problem)) return 0;
     const std::uint64_t actions = actions_of(problem);
     if (actions > most_actions) throw TooLarge(problem.target - problem.floor - 1, actions);
+    return actions;
+}
+
+Best solve_best(const Problem& problem, const systems::Money& money, const Tick& tick) {
+    if (const auto end = ends_at_once(problem)) return ended(money, *end);
+    const std::uint64_t actions = checked_actions(problem);
 
     Solver solver(problem, tick);
     const auto positions = static_cast<std::uint64_t>(solver.top() - 1);

@@ -66,6 +66,10 @@ inline constexpr std::uint64_t most_actions = std::uint64_t{1} << 27;
 // Returns most_actions + 1 at once when the balances alone are too many.
 std::uint64_t actions_of(const Problem& problem);
 
+// The actions a solve of the game weighs, known before any work: 0 when the game ends
+// before its first spin, TooLarge (below) when past the bounds.
+std::uint64_t checked_actions(const Problem& problem);
+
 // The game is too large to solve (its actions, or balances, above the bounds).
 class TooLarge : public std::runtime_error {
 public:

@@ -657,6 +657,14 @@ ceiling::Problem problem_of(const Setting& s, nb::handle wheel, nb::handle bets)
     return p;
 }
 
+// The ceiling's size from the terms alone, before any solve: the (balance, bet, stake)
+// actions a solve weighs; TooLarge past its bounds.
+std::uint64_t best_size(nb::handle base_unit, nb::handle initial_balance, nb::handle goal, nb::handle max_loss,
+                        nb::handle wheel, nb::handle table_max, nb::handle bets) {
+    const Setting s = setting(base_unit, initial_balance, goal, max_loss, nb::str(strategy::modes::normal), table_max);
+    return ceiling::checked_actions(problem_of(s, wheel, bets));
+}
+
 BestRecord best_odds(nb::handle base_unit, nb::handle initial_balance, nb::handle goal, nb::handle max_loss,
                      nb::handle wheel, nb::handle table_max, nb::handle bets, nb::handle progress) {
     const Setting s = setting(base_unit, initial_balance, goal, max_loss, nb::str(strategy::modes::normal), table_max);
@@ -895,6 +903,8 @@ NB_MODULE(_engine, m) {
         layout.append(nb::make_tuple(odds::str_of(odds::ceiling::name_of(k)), odds::ceiling::pockets_of(k),
                                      odds::ceiling::pays_of(k)));
     m.attr("layout_bets") = nb::tuple(layout);
+    m.def("best_size", &odds::best_size, "base_unit"_a.none(), "initial_balance"_a.none(), "goal"_a.none(),
+          "max_loss"_a.none(), nb::kw_only(), "wheel"_a.none(), "table_max"_a.none(), "bets"_a.none());
     m.def("best_odds", &odds::best_odds, "base_unit"_a.none(), "initial_balance"_a.none(), "goal"_a.none(),
           "max_loss"_a.none(), nb::kw_only(), "wheel"_a.none(), "table_max"_a.none(), "bets"_a.none(),
           "progress"_a.none());

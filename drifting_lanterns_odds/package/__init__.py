@@ -63,7 +63,7 @@ __all__ = ["GameOdds", "GameSize", "PositionOdds", "GamePositions", "game_odds",
            "strategy_odds", "strategy_size", "SYSTEMS", "BETS", "WHEELS", "WHEN_SHORT",
            "NotPlayable", "TooLarge", "Endless", "NotOffered",
            "GameLength", "game_length", "strategy_length", "MOST_STATE_SPINS", "NEGLIGIBLE", "Night", "night",
-           "best_odds", "BestOdds", "Stretch", "Certificate", "LAYOUT_BETS", "CERTIFIED_WITHIN",
+           "best_odds", "best_size", "BestOdds", "Stretch", "Certificate", "LAYOUT_BETS", "CERTIFIED_WITHIN",
            "BET_KINDS", "RULES", "StepTable", "StrategyError", "load_strategy", "bet_edge"]
 
 Amount = int | float
@@ -788,6 +788,17 @@ def best_odds(base_unit: Amount, initial_balance: Amount, goal: Amount, max_loss
                     length=_length(raw.length) if raw.has_length else None, no_length=raw.no_length)
 # The player's words for the systems, beside the identifiers above.
 from .names import SYSTEM_NAMES, display_name  # noqa: E402
+
+
+def best_size(base_unit: Amount, initial_balance: Amount, goal: Amount, max_loss: Amount, *,
+              wheel: str = "single", table_max: Amount | None = None,
+              bets: str | Sequence[str] | None = None) -> int:
+    """The ceiling's size from the terms alone, before any solve (a few milliseconds): the
+    (balance, bet, stake) actions best_odds would weigh, 0 when the game ends before its
+    first spin. A game past the bounds is refused with TooLarge, as best_odds refuses it;
+    bad terms with the same errors."""
+    return _engine.best_size(base_unit, initial_balance, goal, max_loss, wheel=wheel, table_max=table_max,
+                             bets=bets)
 
 # What strategy_odds plays unless told otherwise: the first of each list.
 DEFAULT_BET, DEFAULT_WHEEL, DEFAULT_WHEN_SHORT = BETS[0], WHEELS[0], WHEN_SHORT[0]

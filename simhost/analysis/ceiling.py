@@ -9,7 +9,7 @@ from typing import Any, Sequence
 
 from ..table import figures
 from .comparison import Choice, Comparison, Progress, Row
-from .engine import BadSetting, Setting, solve_best
+from .engine import BadSetting, Setting, size_best, solve_best
 from .night import length_text
 
 chance, duration, money = figures.chance, figures.duration, figures.money
@@ -108,6 +108,17 @@ def draw_policy(axes: Any, terms: Setting, odds: Any, *, currency: str) -> None:
 
 # The row that heads a comparison.
 
+def refused(terms: Setting) -> str | None:
+    """Why the "best possible" row is not worked out at the terms, known from its size
+    before any solve (None: it is)."""
+    try:
+        size_best(terms.base_unit, terms.balance, terms.goal, terms.max_loss, wheel=terms.wheel,
+                  table_max=terms.table_max)
+    except BadSetting as e:
+        return str(e)
+    return None
+
+
 def best_row(terms: Setting, *, progress: Progress | None = None) -> tuple[Row | None, str | None]:
     """The "best possible" row at the terms (any single bet of the layout), or None and the
     engine's reason when it cannot be solved."""
@@ -147,3 +158,10 @@ def length_line(best: Any, seconds_per_spin: float) -> str:
         return f"How long a game of it lasts: not worked out ({best.no_length})."
     return (f"How long a game of it lasts, at {figures.duration(seconds_per_spin)} a spin: "
             f"{length_text(best.length, seconds_per_spin)}.")
+
+
+def length_entry(best: Any, seconds_per_spin: float) -> str:
+    """The best row's entry among a comparison's lengths (its figures are a BestOdds, with
+    its length)."""
+    return f"  {BEST.label}: " + (length_text(best.length, seconds_per_spin) if best.length is not None
+                                 else f"not worked out ({best.no_length})")

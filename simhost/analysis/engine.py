@@ -201,6 +201,17 @@ def layout_bet_names() -> tuple[str, ...]:
     return tuple(name for name, _ in engine().LAYOUT_BETS)
 
 
+def size_best(base_unit: Money, balance: Money, goal: Money, max_loss: Money, *, wheel: str = "single",
+              table_max: Money | None = None, bets: Sequence[str] | None = None) -> int:
+    """The ceiling's size from the terms alone, before any solve: the actions its solve
+    weighs. Unplayable past the engine's bounds, BadSetting on bad terms."""
+    try:
+        return int(engine().best_size(base_unit, balance, goal, max_loss, wheel=wheel, table_max=table_max,
+                                      bets=bets))
+    except ValueError as e:
+        raise refusal(e) from None
+
+
 def solve_best(base_unit: Money, balance: Money, goal: Money, max_loss: Money, *, wheel: str = "single",
                table_max: Money | None = None, bets: Sequence[str] | None = None,
                progress: Progress | None = None) -> BestOdds:

@@ -7,6 +7,8 @@ import math
 from pathlib import Path
 from typing import Any, Callable, NoReturn, Sequence
 
+from drifting_lanterns_odds import RULES
+
 from ..host import check_address
 from ..table import Money
 from .. import check
@@ -113,6 +115,13 @@ def base_unit_option(parser: argparse.ArgumentParser, default: Money, *, strateg
     told = f"a strategy file's, else {default}" if strategy_file else str(default)
     parser.add_argument("--base-unit", type=amount("base_unit"), default=None if strategy_file else default,
                         metavar="AMOUNT", help=f"money value of one unit of stake (default: {told})")
+
+
+def rule_option(parser: argparse.ArgumentParser, *, lead: str = "") -> None:
+    """--rule: the house rule on a strategy file's even-money bets, among the engine's."""
+    parser.add_argument("--rule", metavar="RULE",
+                        help=f"{lead}the house rule on the strategy file's even-money bets: "
+                             f"{', '.join(RULES)} (default: the file's)")
 
 
 def currency_option(parser: argparse.ArgumentParser, default: str = Place.currency) -> None:

@@ -278,8 +278,10 @@ def comparison(asked: check.Compared, timing: Timing, job: Job) -> Iterator[dict
     except BadSetting as e:
         raise Refused("base_unit", str(e)) from None
     skipped = list(planned.skipped)
-    yield {"skipped": skipped_answer(skipped),
-           "shown": {"skipped": skipped_text(skipped)}}
+    best_refused = ceiling.refused(terms)
+    said_first = skipped + ([(ceiling.BEST, best_refused)] if best_refused is not None else [])
+    yield {"skipped": skipped_answer(said_first),
+           "shown": {"skipped": skipped_text(said_first)}}
     rows: list[systems.Row] = []
     playable = planned.playable
     for index, choice in enumerate(playable):
@@ -292,8 +294,11 @@ def comparison(asked: check.Compared, timing: Timing, job: Job) -> Iterator[dict
         rows += one.rows
         skipped += one.skipped
     rows = systems.by_chance(rows)
-    yield best_progress(0, 1)
-    best = best_possible(asked, timing, rows, ticking(job, best_progress))
+    if best_refused is None:
+        yield best_progress(0, 1)
+        best = best_possible(asked, timing, rows, ticking(job, best_progress))
+    else:
+        best = {"label": ceiling.BEST.label, "reason": best_refused}
     yield comparison_answer(asked, timing, rows, skipped, best)
 
 

@@ -10,7 +10,8 @@ from ...analysis import BadSetting, Setting, ceiling, comparison, length_text, n
 from ...table import figures
 from ...table import Catalog, Money
 from ... import check
-from ..arguments import Build, amounts, base_unit_option, checked_by, currency_option, host_setting, table_limit
+from ..arguments import (Build, amounts, base_unit_option, checked_by, currency_option, host_setting, rule_option,
+                         table_limit)
 from ..printing import Console
 from ..progress import Bar, StagesBar, bar_delay
 from ..requests import Amounts, HostSetting, TableLimit
@@ -79,9 +80,7 @@ def arguments(parser: argparse.ArgumentParser) -> Build:
     parser.add_argument("--strategy", metavar="FILE", type=Path,
                         help="also a strategy file's own step table (TOML or JSON), its row beside the "
                              "systems on the same terms")
-    parser.add_argument("--rule", metavar="RULE",
-                        help="the house rule on the strategy file's even-money bets: none, la-partage, "
-                             "en-prison-lost, en-prison-held or en-prison-halved (default: the file's)")
+    rule_option(parser)
     host_of = host_setting(parser, seeded=False)
     games_option(parser)
 
@@ -135,7 +134,9 @@ def run(request: Request, console: Console) -> int:
         terms, currency, width = asked.terms, asked.currency, console.width
         # Every system's size first: the ones not worked out are said before any solve.
         planned = comparison.plan(terms, asked.systems)
-        console.lines(comparison.skipped_lines(planned.skipped, width))
+        best_refused = None if asked.risk is not None else ceiling.refused(terms)
+        console.lines(comparison.skipped_lines(
+            planned.skipped + ([(ceiling.BEST, best_refused)] if best_refused is not None else []), width))
         # The bar goes to standard error, so that it shows when the table is piped on.
         bar = StagesBar(console.err, width=width, unit="goals tried", delay=bar_delay())
         try:
@@ -161,7 +162,8 @@ def run(request: Request, console: Console) -> int:
             return Status.DONE
         length_lines = lengths(session, terms, compared)
         systems_only = compared
-        compared = best_possible(console, terms, compared)
+        if best_refused is None:  # else said up front
+            compared = best_possible(console, terms, compared)
         console.lines(comparison.table_lines(terms, compared, seconds_per_spin=pace, currency=currency,
                                            width=width, unit_from=asked.base_unit_from))
         if (shares := ceiling.share_line(compared)) is not None:
@@ -169,10 +171,7 @@ def run(request: Request, console: Console) -> int:
         for line in length_lines:
             console.line(line)
         if compared.rows and compared.rows[0].choice == ceiling.BEST:
-            # The best row's figures are a BestOdds, with its length; a row types them as GameOdds.
-            console.line(f"  {ceiling.BEST.label}: " + (length_text(compared.rows[0].odds.length, pace)  # type: ignore[attr-defined]
-                                                       if compared.rows[0].odds.length is not None  # type: ignore[attr-defined]
-                                                       else f"not worked out ({compared.rows[0].odds.no_length})"))  # type: ignore[attr-defined]
+            console.line(ceiling.length_entry(compared.rows[0].odds, pace))
         if target is not None:
             with target.open("w", encoding="utf-8", newline="") as out:
                 comparison.write_csv(out, compared.rows, seconds_per_spin=pace)

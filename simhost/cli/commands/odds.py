@@ -3,15 +3,18 @@ from __future__ import annotations
 
 import argparse
 import datetime
-from dataclasses import dataclass
+from dataclasses import dataclass, replace
 from pathlib import Path
 from typing import Any, Sequence
+
+from drifting_lanterns_odds import WHEELS, WHEN_SHORT
 
 from ...analysis import GAMES_PER_ESTIMATE, BadSetting, Setting, report, solve, solve_strategy
 from ...analysis import MOST_GAMES, length_text, night_chart, night_lines, night_of, strategy_length
 from ...table import BOTH_MODES, MODES, NORMAL, Money, figures
 from ... import check
-from ..arguments import Build, amounts, base_unit_option, count, currency_option, host_setting, table_limit, word
+from ..arguments import (Build, amounts, base_unit_option, count, currency_option, host_setting, rule_option,
+                         table_limit, word)
 from ..printing import ESTIMATE_LABEL, ESTIMATE_MEASURES, Console, amounts_text, estimate_text, limit_text
 from ..progress import Bar, bar_delay
 from ..requests import Amounts, HostSetting, TableLimit
@@ -55,13 +58,12 @@ def arguments(parser: argparse.ArgumentParser) -> Build:
     parser.add_argument("--strategy", metavar="FILE", type=Path,
                         help="instead: the exact figures of a strategy file's own step table (TOML or JSON)")
     parser.add_argument("--wheel", metavar="WHEEL",
-                        help="with --strategy: single (37 pockets), double (38) or triple (39) (default: the file's)")
-    parser.add_argument("--rule", metavar="RULE",
-                        help="with --strategy: the house rule on even-money bets: none, la-partage, "
-                             "en-prison-lost, en-prison-held or en-prison-halved (default: the file's)")
+                        help=f"with --strategy: {', '.join(WHEELS)} (a single zero: 37 pockets; a double "
+                             f"zero: 38; a triple zero: 39) (default: the file's)")
+    rule_option(parser, lead='with --strategy: ')
     parser.add_argument("--when-short", metavar="RULE",
-                        help="with --strategy: when the next stake cannot be placed: stop, cap or restart "
-                             "(default: the file's)")
+                        help=f"with --strategy: when the next stake cannot be placed: {', '.join(WHEN_SHORT)} "
+                             f"(default: the file's)")
     host_of = host_setting(parser)  # --data: the night's chart
     games_option(parser)
     return lambda args: Request(
@@ -100,7 +102,7 @@ def checked(session: Session, request: Request, own: check.Own | None = None) ->
 
 def measured(setting: Setting) -> Setting:
     """The game the plug-in's estimate plays: Normal mode, no table limit."""
-    return Setting(setting.base_unit, setting.balance, setting.goal, setting.max_loss, NORMAL, None)
+    return replace(setting, mode=NORMAL, table_max=None)
 
 
 def solve_shown(setting: Setting, console: Console) -> Any:

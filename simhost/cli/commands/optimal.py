@@ -3,7 +3,7 @@ ranking of the same candidates for the mode to be played."""
 from __future__ import annotations
 
 import argparse
-from dataclasses import dataclass
+from dataclasses import dataclass, replace
 from pathlib import Path
 from typing import Any, Callable, Mapping, Sequence
 
@@ -86,7 +86,7 @@ def optimal(session: Session, game: check.Game, mode: str) -> tuple[Money, float
         best, percentage = plugin.Drifting_Lanterns_Optimal_Base_Unit(
             game.casino, game.table, game.currency, game.balance, game.goal, game.max_loss, "simhost")
     console.optimal(best, percentage, [c for c in candidates if c not in progress.estimated], game.currency)
-    setting = Setting(best, game.balance, game.goal, game.max_loss, mode, game.table_max)
+    setting = replace(game.setting, base_unit=best, mode=mode)
     bars = {m: Bar(console.out, f"exact odds, {m}", delay=0.0) for m in BOTH_MODES}
     try:
         ranking = rank_candidates(game.candidates, setting, bars)

@@ -10,7 +10,7 @@ from pathlib import Path
 from typing import Any, Callable, TextIO, cast
 
 from ...host import PluginLines, StatusTerminal, attach
-from ...analysis import BadSetting, GoalChance, Setting, positions
+from ...analysis import BadSetting, GoalChance, positions
 from ...table import MODES, OPTIONS, STRATEGY, GameTerms, Money, Table
 from ... import check
 from ..arguments import Build, address, amounts, base_unit_option, host_setting, place, speed, word
@@ -115,7 +115,7 @@ def form_watch(table: Table, console: Console, saved: Path) -> Callable[[Callabl
 def goal_chance(session: Session, game: check.Game, mode: str) -> GoalChance | None:
     """The game solved for every position, to show the chance of reaching the goal after each
     spin; None, said once, when it is too large to solve."""
-    setting = Setting(game.base_unit or 0, game.balance, game.goal, game.max_loss, mode, game.table_max)
+    setting = game.setting.with_mode(mode)
     bar = Bar(session.console.out, f"solving the {mode} game for every position", delay=bar_delay())
     try:
         solved = positions(setting, progress=bar)

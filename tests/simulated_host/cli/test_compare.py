@@ -5,7 +5,7 @@ import re
 import pytest
 
 import drifting_lanterns_odds as engine
-from simhost.analysis import comparison, length_text
+from simhost.analysis import ceiling, comparison, length_text
 from simhost.cli import main
 
 from .test_cli import simhost
@@ -151,6 +151,7 @@ def test_systems_past_the_ceiling_are_said_first_in_the_odds_wording_and_never_s
                                                                                       capsys):
     solved = []
     monkeypatch.setattr(comparison, "solve_strategy", lambda setting, progress=None: solved.append(setting))
+    monkeypatch.setattr(ceiling, "best", lambda *args, **kwargs: solved.append("best"))
     monkeypatch.chdir(tmp_path)
     game = ["--base-unit", "1", "--balance", "100", "--goal", "100000", "--max-loss", "50"]
     assert main(["compare", *game, "--systems", "dalembert,drifting-lanterns:Conservative", "--data", "d"]) == 0
@@ -161,6 +162,7 @@ def test_systems_past_the_ceiling_are_said_first_in_the_odds_wording_and_never_s
                          r"about [\d,]+ MiB, more than the host's ceiling of 500,000,000 positions of play in 1,024 "
                          r"MiB; choose a larger base unit or a smaller goal and loss limit)\)", out[:out.index("Base unit")])
     assert [label for label, _ in reasons] == ["d'Alembert", "Drifting Lanterns (Conservative mode)"]
+    assert "Best possible (any bet): skipped (cannot be worked out" in out[:out.index("Base unit")]
     # odds refuses the same game at once, in the same words.
     assert main(["odds", *game, "--mode", "Conservative"]) == 2
     assert reasons[1][1] in unwrapped(capsys.readouterr().err)

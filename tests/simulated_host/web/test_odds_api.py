@@ -242,6 +242,9 @@ def test_a_best_possible_too_large_to_solve_says_why(served):
     answer = lines[-1]
     assert answer["best"]["label"] == "Best possible (any bet)" and "larger base unit" in answer["best"]["reason"]
     assert "chance" not in answer["best"]
+    # Known from its size, and said in the first line, before any solve.
+    assert lines[0]["skipped"][-1] == answer["best"]
+    assert not any(line.get("progress", {}).get("best") for line in lines)
 @pytest.mark.parametrize("route", list(api.ROUTES))
 def test_an_amount_past_the_decimal_precision_is_refused_naming_its_field(served, route):
     status, answer = ask(served, route, {**GAME, "balance": "1e30"})
