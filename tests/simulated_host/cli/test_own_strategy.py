@@ -78,3 +78,24 @@ def test_a_strategy_files_base_unit_applies_unless_one_is_typed(tmp_path, comman
     o = engine.strategy_odds(file, unit, 100, 20, 60)
     label = "En prison flat bet" if command == "compare" else "reaches the goal (a balance of 120 USD)"
     assert cells_of(done.stdout, label)[0] == f"{o.chance * 100:.2f}%"
+
+
+@pytest.mark.parametrize("command", ["odds", "compare"])
+def test_the_table_limit_is_said_to_hold_each_bet_of_a_step(tmp_path, command):
+    # Roulette 1 takes 5,000 USD: two bets of 3,000 USD on one step play, as the engine holds
+    # each bet to the limit, and the words say so (a system's one bet is a round's stake).
+    file = tmp_path / "colours.toml"
+    file.write_text('name = "Both colours"\n[[steps]]\n'
+                    'bets = [{ bet = "red", stake = 300 }, { bet = "black", stake = 300 }]\nup = 1\ndown = 1\n')
+    done = simhost(command, "--base-unit", "10", "--balance", "10000", "--goal", "100", "--max-loss", "10000",
+                   "--casino", "SimCasino", "--table", "Roulette 1", "--strategy", str(file),
+                   *(["--systems", "flat"] if command == "compare" else []), "--data", "data", cwd=tmp_path)
+    assert (done.returncode, done.stderr) == (0, ""), done.stderr
+    assert engine.strategy_odds(file, 10, 10000, 100, 10000, table_max=5000).table_limit_chance == 0
+    text = " ".join(done.stdout.split())
+    if command == "odds":
+        assert "table limit 5,000 USD a bet" in text and "a round" not in text
+        assert cells_of(done.stdout, "stops at the table's limit (5,000 USD a bet)") == ["0.00%"]
+    else:
+        assert "table limit 5,000 USD a round" in text  # the terms of every row
+        assert "Both colours: the table limit holds each of a step's bets (5,000 USD a bet), not their total." in text
