@@ -508,6 +508,8 @@
         }
     }
 
+    let ownFigures = null;  // the figures shown, their chart redrawn to a new width
+
     // Every text comes from the server, in the command line's words.
     function showOwnFigures(figures) {
         const shown = figures.shown;
@@ -523,6 +525,8 @@
         $("own-expected-staked").textContent = shown.expected_staked;
         $("own-expected-spins").textContent = shown.expected_spins;
         $("own-expected-time").textContent = shown.expected_time;
+        ownFigures = figures;
+        drawBalances($("own-balances-chart"), figures);
         $("strategy").dataset.asked = JSON.stringify(figures.strategy);
         $("strategy").dataset.state = "ready";
     }
@@ -540,7 +544,10 @@
     $("copy-link").addEventListener("click", copyLink);
     $("setting").addEventListener("input", askSoon);
     let turning = null;
-    window.addEventListener("resize", () => { clearTimeout(turning); turning = setTimeout(drawLayout, 150); });
+    window.addEventListener("resize", () => {
+        clearTimeout(turning);
+        turning = setTimeout(() => { drawLayout(); if (ownFigures) drawBalances($("own-balances-chart"), ownFigures); }, 150);
+    });
     window.addEventListener("hashchange", () => { openLink(); edited(); });
     openLink();
     redraw();

@@ -43,6 +43,9 @@ def test_a_tables_figures_are_strategy_odds_of_the_same_table(served, table, fie
     assert answer["expected_staked"] == solved.expected_staked
     assert answer["expected_result"] == pytest.approx(solved.expected_final_balance - game[1], abs=1e-9)
     assert answer["strategy"] == odds.step_table.from_data(table).to_data()
+    # Its final balances in the bars of a game's chart, titled with the table's name.
+    assert answer["final_balances"] == api.bars(solved.final_balances)
+    assert answer["chart"]["title"].startswith(f"Final balances of {table['name']} with base unit ")
     # The texts a game's figures have, written on the server.
     currency = fields.get("currency", "USD")
     assert answer["shown"]["chance"] == {end: figures.chance(p) for end, p in answer["chance"].items()}

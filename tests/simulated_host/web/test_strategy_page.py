@@ -1,7 +1,7 @@
 """The step-table editor in a real browser: a table built by clicking the layout, its figures
 the engine's, the file it downloads read by the command line's loader to the same figures,
 the page's address reopening it (on a narrow window), and the file opened again; a broken
-address says so."""
+address says so; the table's final balances drawn."""
 import base64
 import json
 
@@ -9,6 +9,7 @@ import drifting_lanterns_odds as odds
 import pytest
 
 from simhost.table import figures
+from simhost.web import api
 
 from .test_odds_page import WAIT_MS, answered, browser, page, server  # noqa: F401 (fixtures)
 
@@ -59,6 +60,9 @@ def test_a_table_built_on_the_layout_is_solved_downloaded_and_reopened_from_its_
     wait_for_table(page, BUILT)
     solved = shown_chance(page, BUILT)
     assert page.locator("#layout g.chosen").count() == 4  # step 2's corner, where bets go now
+    # Its final balances drawn as the game's are, in the bars the server makes of the engine's.
+    assert page.locator("#own-balances-chart rect.bar").count() == len(api.bars(solved.final_balances))
+    assert "Final balances of My strategy with" in page.text_content("#own-balances-chart")
     assert page.inner_text("#own-expected-result") == figures.money(solved.expected_final_balance - 100, "USD",
                                                                     signed=True)
     # The download is a file the command line's loader reads as it is, to the same figures.
