@@ -92,18 +92,35 @@
     function openLink() {
         if (!location.hash.startsWith(LINK_KEY)) return;
         try {
-            take(decoded(location.hash.slice(LINK_KEY.length)));
-            shareNote("Opened the step table of the link.");
+            const unit = take(decoded(location.hash.slice(LINK_KEY.length)));
+            shareNote(`Opened the step table of the link.${unit}`);
         } catch (error) {
             shareNote(`The link's step table could not be opened (${error.message}).`, true);
         }
     }
 
+    // A table that carries its base unit plays it, as the command line plays a file's: the
+    // form's base unit becomes it, and every answer of the page follows. One that is not a
+    // positive number is left for the server's check to name.
     function take(data) {
         stepTable = data;
         current = 0;
         picked = [];
         refusal = null;
+        if (!ownUnit(data)) return "";
+        $("base_unit").value = String(data.base_unit);
+        $("base_unit").dispatchEvent(new Event("input", {bubbles: true}));
+        return ` Its base unit, ${data.base_unit}, is the form's now.`;
+    }
+
+    const ownUnit = (data) => typeof data.base_unit === "number" && Number.isFinite(data.base_unit) && data.base_unit > 0;
+
+    // Then the table follows the form's base unit, so that its file and link carry the one played.
+    function unitTyped() {
+        const text = $("base_unit").value.trim();
+        if (!ownUnit(stepTable) || !/^\d+(\.\d+)?$/.test(text) || !(Number(text) > 0)) return;
+        stepTable.base_unit = Number(text);
+        keepInLink();
     }
 
     function fileName(name) {
@@ -130,13 +147,14 @@
             shareNote(`${file.name} is ${file.size} bytes, more than the ${MOST_FILE} a strategy file may be.`, true);
             return;
         }
+        let unit;
         try {
-            take(editable(JSON.parse(await file.text())));
+            unit = take(editable(JSON.parse(await file.text())));
         } catch (error) {
             shareNote(`${file.name} could not be opened (${error instanceof SyntaxError ? "it is not JSON" : error.message}).`, true);
             return;
         }
-        shareNote(`Opened ${file.name}.`);
+        shareNote(`Opened ${file.name}.${unit}`);
         edited();
     }
 
@@ -543,6 +561,7 @@
     $("upload-strategy").addEventListener("change", upload);
     $("copy-link").addEventListener("click", copyLink);
     $("setting").addEventListener("input", askSoon);
+    $("base_unit").addEventListener("input", unitTyped);
     let turning = null;
     window.addEventListener("resize", () => {
         clearTimeout(turning);

@@ -1,7 +1,7 @@
 """The step-table editor in a real browser: a table built by clicking the layout, its figures
 the engine's, the file it downloads read by the command line's loader to the same figures,
 the page's address reopening it (on a narrow window), and the file opened again; a broken
-address says so; the table's final balances drawn."""
+address says so; the table's final balances drawn; a table's own base unit played."""
 import base64
 import json
 
@@ -11,7 +11,7 @@ import pytest
 from simhost.table import figures
 from simhost.web import api
 
-from .test_odds_page import WAIT_MS, answered, browser, page, server  # noqa: F401 (fixtures)
+from .test_odds_page import WAIT_MS, answered, browser, page, server, type_into, wait_for_game  # noqa: F401 (fixtures)
 
 BUILT = {"name": "My strategy", "wheel": "single", "rule": "none", "when_short": "stop", "steps": [
     {"bets": [{"bet": "split", "pockets": [17, 20], "stake": 1},
@@ -100,3 +100,29 @@ def test_a_table_built_on_the_layout_is_solved_downloaded_and_reopened_from_its_
     assert narrow.inner_text("#share-status") == "Opened my-strategy.json."
     narrow.close()
     assert errors == []
+
+
+def link_of(table):
+    return "#strategy=" + base64.urlsafe_b64encode(json.dumps(table).encode()).decode().rstrip("=")
+
+
+def test_a_tables_own_base_unit_is_the_one_played_and_follows_the_form(page, tmp_path):
+    base = page.url.split("#")[0]
+    page.goto(base + link_of({**BUILT, "base_unit": 2}))
+    page.wait_for_function("document.getElementById('base_unit').value === '2'", timeout=WAIT_MS)
+    wait_for_table(page, {**BUILT, "base_unit": 2})
+    assert float(page.get_attribute("#own-chance-goal", "data-value")) == odds.strategy_odds(BUILT, 2, 100, 10, 50).chance
+    assert "Its base unit, 2, is the form's now." in page.inner_text("#share-status")
+    wait_for_game(page, base_unit=2)  # the page's other answers play it too
+    # A file's likewise, when opened.
+    opened = tmp_path / "half.json"
+    opened.write_text(json.dumps({**BUILT, "base_unit": 0.5}))
+    page.set_input_files("#upload-strategy", str(opened))
+    wait_for_table(page, {**BUILT, "base_unit": 0.5})
+    assert page.input_value("#base_unit") == "0.5"
+    assert float(page.get_attribute("#own-chance-goal", "data-value")) == odds.strategy_odds(BUILT, 0.5, 100, 10, 50).chance
+    # Then the table carries the base unit typed, to its link and its file.
+    type_into(page, "base_unit", "5")
+    wait_for_table(page, {**BUILT, "base_unit": 5})
+    linked = page.url.split("#strategy=")[1]
+    assert json.loads(base64.urlsafe_b64decode(linked + "=" * (-len(linked) % 4))) == {**BUILT, "base_unit": 5}
