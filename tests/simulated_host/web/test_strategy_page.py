@@ -1,8 +1,10 @@
 """The step-table editor in a real browser: a table built by clicking the layout, its figures
 the engine's, the file it downloads read by the command line's loader to the same figures,
 the page's address reopening it (on a narrow window), and the file opened again; a broken
-address says so; the table's final balances drawn; a table's own base unit played."""
+address says so; a table's own base unit played; every bet of the layout chosen on the
+drawing, by mouse and by keyboard; the table's final balances drawn."""
 import base64
+import itertools
 import json
 
 import drifting_lanterns_odds as odds
@@ -126,3 +128,58 @@ def test_a_tables_own_base_unit_is_the_one_played_and_follows_the_form(page, tmp
     wait_for_table(page, {**BUILT, "base_unit": 5})
     linked = page.url.split("#strategy=")[1]
     assert json.loads(base64.urlsafe_b64decode(linked + "=" * (-len(linked) % 4))) == {**BUILT, "base_unit": 5}
+
+
+def drawn_bets(page):
+    """Every box and line of the drawn layout that places a bet: its accessible name, its
+    pockets (a line's or a number's, else None) and its tab index."""
+    return page.eval_on_selector_all("#layout [role=button]", """es => es.map(e => [
+        e.getAttribute("aria-label"), e.dataset.edge || e.dataset.pocket || null, e.tabIndex])""")
+
+
+def engine_pockets(names):
+    return [name if name in ("00", "000") else int(name) for name in names]
+
+
+def accepts(wheel, bet, pockets):
+    table = {"wheel": wheel, "steps": [{"bets": [{"bet": bet, "pockets": pockets}], "up": 1, "down": 1}]}
+    try:
+        odds.step_table.from_data(table)
+    except odds.StrategyError:
+        return False
+    return True
+
+
+@pytest.mark.parametrize("wheel, zeros", [("single", ["0"]), ("double", ["0", "00"]), ("triple", ["0", "00", "000"])])
+def test_every_bet_of_the_layout_is_on_the_drawing_for_mouse_and_keyboard(page, wheel, zeros):
+    page.wait_for_selector("#strategy[data-state=ready]", timeout=WAIT_MS)
+    page.select_option("#strategy-wheel", wheel)
+    drawn = drawn_bets(page)
+    assert all(tab == 0 for _, _, tab in drawn)  # each one a stop of the keyboard, named
+    lines = {}
+    for label, pockets, _ in drawn:
+        if pockets and "," in pockets:  # a line or a corner: its name says its bet and pockets
+            bet, named = label.split(" ", 1)
+            assert named.split(", ") == pockets.split(",")
+            lines.setdefault(bet, set()).add(frozenset(pockets.split(",")))
+    assert set(lines) == {"split", "street", "corner", "six-line"}
+    for bet, drawn_sets in lines.items():
+        assert all(accepts(wheel, bet, engine_pockets(sorted(p))) for p in drawn_sets), bet
+    # Every split and street with a zero the engine takes is drawn.
+    near = zeros + ["1", "2", "3"]
+    for bet, size in (("split", 2), ("street", 3)):
+        with_zero = {frozenset(c) for c in itertools.combinations(near, size) if set(c) & set(zeros)
+                     and accepts(wheel, bet, engine_pockets(c))}
+        assert with_zero and with_zero <= lines[bet], bet
+    # A zero's split placed by the keyboard alone, in its words.
+    split = f"{zeros[-1]},2" if wheel == "single" else f"0,{zeros[1]}"
+    page.focus(f'#layout [data-edge="{split}"]')
+    page.keyboard.press("Enter")
+    page.wait_for_function("want => [...document.querySelectorAll('#steps .bet-name')].some(e => e.textContent === want)",
+                           arg="split " + split.replace(",", ", "), timeout=WAIT_MS)
+    assert page.get_attribute(f'#layout [data-edge="{split}"]', "aria-pressed") == "true"
+    # Solved by the server: an answer to a question asked before it may still come first.
+    page.wait_for_function("""() => { const s = document.getElementById("strategy");
+                                      return s.dataset.state === "ready"
+                                             && JSON.parse(s.dataset.asked).steps[0].bets.at(-1).bet === "split"; }""",
+                           timeout=WAIT_MS)
