@@ -1,5 +1,5 @@
 """The exact odds as the host uses them: the engine's adapter, the grid, the report, the ranking and the charts."""
-from .engine import (MAX_STATES, BadSetting, EngineMissing, Progress, Setting, check_size, describe_limit,
+from .engine import (MAX_STATES, BadSetting, EngineMissing, Progress, Setting, check_size, limit_held, limit_text,
                      odds_at, positions, size, solve, solve_all, solve_strategy, strategy_names,
                      layout_bet_names, solve_best, load_strategy, bet_edge, sized, Unplayable, LANTERNS)
 from .position import GoalChance, PositionTracker
@@ -13,7 +13,7 @@ from . import ceiling
 
 __all__ = ["BadSetting", "DEFAULT_GOALS", "DEFAULT_LOSSES", "EngineMissing", "GAMES_PER_ESTIMATE", "Grid",
            "GoalChance", "MAX_POINTS", "MAX_STATES", "PositionTracker", "Progress", "Ranking", "Setting", "axis",
-           "candidates_chart", "check_size", "comparison", "compute", "default_bounds", "describe_limit", "fitting",
+           "candidates_chart", "check_size", "comparison", "compute", "default_bounds", "fitting", "limit_held", "limit_text",
            "grid_chart", "largest_cell", "measured_by_estimate", "odds_at", "positions", "rank_candidates", "report",
            "size", "solve", "solve_all", "solve_strategy", "strategy_names", "verdict", "wilson",
            "layout_bet_names", "solve_best", "ceiling", "load_strategy", "bet_edge", "sized", "Unplayable", "LANTERNS"]

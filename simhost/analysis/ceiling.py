@@ -9,7 +9,7 @@ from typing import Any, Sequence
 
 from ..table import figures
 from .comparison import Choice, Comparison, Progress, Row
-from .engine import BadSetting, Setting, size_best, solve_best
+from .engine import BadSetting, Setting, limit_text, size_best, solve_best
 from .night import length_text
 
 chance, duration, money = figures.chance, figures.duration, figures.money
@@ -37,7 +37,7 @@ def figures_lines(terms: Setting, odds: Any, *, bets: Sequence[str] | None, seco
     def cash(amount: object, *, signed: bool = False) -> str:
         return money(amount, currency, signed=signed)
 
-    limit = "no table limit" if terms.table_max is None else f"table limit {cash(terms.table_max)} a round"
+    limit = limit_text(terms.table_max, currency)
     c = odds.certificate
     return [
         f"Base unit {cash(terms.base_unit)}, balance {cash(terms.balance)}, goal {cash(terms.goal)}, loss limit "

@@ -18,7 +18,7 @@ from drifting_lanterns_odds import (BETS as BETS, DEFAULT_BET as DEFAULT_BET, DE
                                     display_name)
 
 from ..table import columns, figures
-from .engine import Setting, Unplayable, bet_edge, sized, solve_strategy
+from .engine import Setting, Unplayable, bet_edge, limit_held, limit_text, sized, solve_strategy
 
 chance, duration, money = figures.chance, figures.duration, figures.money
 
@@ -291,8 +291,7 @@ def read_csv(source: TextIO) -> list[dict[str, Any]]:
 
 def terms_line(terms: Setting, currency: str | None, unit_from: str = "") -> str:
     """The terms in a sentence; `unit_from`: which base unit it is, when that needs saying."""
-    limit = ("no table limit" if terms.table_max is None
-             else f"table limit {money(terms.table_max, currency)} a round")
+    limit = limit_text(terms.table_max, currency)
     which = f" ({unit_from})" if unit_from else ""
     return (f"Base unit {money(terms.base_unit, currency)}{which}, balance {money(terms.balance, currency)}, "
             f"goal {money(terms.goal, currency)}, loss limit {money(terms.max_loss, currency)}, "
@@ -317,8 +316,9 @@ def table_lines(terms: Setting, comparison: Comparison, *, seconds_per_spin: flo
              cash(r.odds.median_final_balance)] for r in comparison.rows]
     out = columns.prose(f"{terms_line(terms, currency, unit_from)} The chance of each end, the expected result, "
                         f"total staked and spins of a game, sorted by the chance of the goal:", width)
-    if rule := _rule_text(terms, comparison.rows):
-        out += columns.prose(rule, width)
+    for said in (_rule_text(terms, comparison.rows), _own_limit_text(terms, comparison.rows, currency)):
+        if said:
+            out += columns.prose(said, width)
     out += columns.table(head, body, width)
     out += skipped_lines(comparison.skipped, width)
     out += columns.prose(house_edge_line(terms, comparison.rows), width, hang="  ")
@@ -328,6 +328,15 @@ def table_lines(terms: Setting, comparison: Comparison, *, seconds_per_spin: flo
 def _rule_text(terms: Setting, rows: Sequence[Row]) -> str:
     own = [r.choice.label for r in rows if r.choice.table is not None]
     return f"{', '.join(own)} under the rule {terms.rule} on even money." if own and terms.rule != "none" else ""
+
+
+def _own_limit_text(terms: Setting, rows: Sequence[Row], currency: str | None) -> str:
+    """The terms line's limit is a round's stake; a step table's holds each of its bets."""
+    own = [r.choice.label for r in rows if r.choice.table is not None]
+    if not own or terms.table_max is None:
+        return ""
+    held = limit_held(terms.table_max, currency, each_bet=True)
+    return f"{', '.join(own)}: the table limit holds each of a step's bets ({held}), not their total."
 
 
 # The backward question: the largest goal within a risk of not reaching it.

@@ -14,7 +14,7 @@ from decimal import Decimal
 from types import ModuleType
 from typing import TYPE_CHECKING, Any, Callable, Sequence
 
-from ..table import NORMAL, Money, not_whole_cents, show
+from ..table import NORMAL, Money, figures, not_whole_cents
 
 if TYPE_CHECKING:
     from drifting_lanterns_odds import (BestOdds, GameLength, GameOdds, GamePositions, GameSize, Night, PositionOdds,
@@ -354,8 +354,18 @@ def solve_all(settings: Sequence[Setting], progress: Progress | None = None) -> 
     return solved_all
 
 
-def describe_limit(table_max: Money | None) -> str:
-    return "no table limit" if table_max is None else f"table limit {show(table_max)} a round"
+def limit_held(table_max: Money, currency: object = None, *, each_bet: bool = False) -> str:
+    """'10 USD a round': what the table's stake limit holds, as the engine plays it. A step
+    table's limit holds each of its bets on its own, so a step of several bets may stake
+    more in all ('a bet'); every other game stakes once a round, Drifting Lanterns a step's
+    whole stake and a system its one bet ('a round')."""
+    return f"{figures.money(table_max, currency)} {'a bet' if each_bet else 'a round'}"
+
+
+def limit_text(table_max: Money | None, currency: object = None, *, each_bet: bool = False) -> str:
+    """'table limit 10 USD a round', or 'no table limit': the table's limit in the words of
+    every face (the command line's terms lines, the page's)."""
+    return "no table limit" if table_max is None else f"table limit {limit_held(table_max, currency, each_bet=each_bet)}"
 
 
 def strategy_length(setting: Setting, progress: Progress | None = None) -> GameLength:

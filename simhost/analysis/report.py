@@ -4,7 +4,13 @@ from __future__ import annotations
 from typing import Any, Sequence
 
 from ..table import Timing, columns, figures
-from .engine import Setting
+from .engine import Setting, limit_held
+
+
+def own_table(setting: Setting) -> bool:
+    """Whether the game plays a step table, whose limit holds each bet (a strategy named by
+    its text is Drifting Lanterns or a system)."""
+    return not isinstance(setting.strategy, str)
 
 
 def rows(setting: Setting, odds: Any, timing: Timing, currency: str) -> list[tuple[str, str]]:
@@ -17,7 +23,8 @@ def rows(setting: Setting, odds: Any, timing: Timing, currency: str) -> list[tup
         (f"stops at the loss limit ({figures.money(floor, currency)})", figures.chance(odds.loss_limit_chance)),
     ]
     if setting.table_max is not None:
-        table.append((f"stops at the table's limit ({figures.money(setting.table_max, currency)} a round)",
+        held = limit_held(setting.table_max, currency, each_bet=own_table(setting))
+        table.append((f"stops at the table's limit ({held})",
                       figures.chance(odds.table_limit_chance)))
     table += [
         ("expected result per game", figures.money(result, currency, signed=True)),
@@ -45,8 +52,11 @@ def report(settings: Sequence[Setting], results: Sequence[Any], timing: Timing, 
     lines = columns.prose(f"Exact odds of a game: {heading}", width, hang="  ")
     lines += columns.table(["", *heads], body, width, indent="  ")
     ends = "A game stops at the loss limit when its next stake would take the balance below it"
-    ends += (", and at the table's limit when its next stake would be above it." if settings[0].table_max
-             is not None else ".")
+    if settings[0].table_max is not None:
+        ends += (", and at the table's limit when the next stake of one of its bets would be above it." if own_table(settings[0])
+                 else ", and at the table's limit when its next stake would be above it.")
+    else:
+        ends += "."
     lines += columns.prose(ends, width, indent="  ", hang="  ")
     if any(r.expected_final_balance < s.balance for s, r in zip(settings, results)):
         lines += columns.prose(f"On average the game loses money: the {wheel} zero gives the house its "

@@ -1,6 +1,7 @@
 """How the command line speaks: the console every command writes through, and the words
-several commands share (a game's amounts, the plug-in's estimate, a table limit, a game's
-outcome). Figures are written by `simhost.table.figures`, one form each."""
+several commands share (a game's amounts, the plug-in's estimate, a game's outcome; a
+table limit's, shared with the page, are `simhost.analysis.limit_text`). Figures are
+written by `simhost.table.figures`, one form each."""
 from __future__ import annotations
 
 import contextlib
@@ -34,10 +35,6 @@ def amounts_text(currency: str, *, balance: Money, goal: Money, max_loss: Money,
     parts += [f"balance {money(balance, currency)}", f"goal {money(goal, currency)}",
               f"loss limit {money(max_loss, currency)}"]
     return ", ".join(parts)
-
-
-def limit_text(table_max: Money | None, currency: str) -> str:
-    return "no table limit" if table_max is None else f"table limit {money(table_max, currency)} a round"
 
 
 def estimate_text(percentage: float) -> str:

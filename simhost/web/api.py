@@ -36,7 +36,7 @@ from drifting_lanterns_odds import BestOdds
 
 from .. import check
 from ..analysis import BadSetting, Setting, ceiling, comparison as systems, length_text, night_of, solve, strategy_length
-from ..analysis import TooBig, solve_steps
+from ..analysis import TooBig, limit_text, solve_steps
 from ..table import Catalog, Money, Timing, figures
 from . import fields
 from .fields import Asked, Refused
@@ -68,16 +68,17 @@ def described(asked: Asked, *, amounts: bool = True) -> dict[str, Any]:
 
 
 def setting_text(currency: str, base_unit: Money, balance: Money, goal: Money | None, max_loss: Money | None,
-                 table_max: Money | None, *more: str) -> str:
+                 table_max: Money | None, *more: str, each_bet: bool = False) -> str:
     """'base unit 1 USD, balance 100 USD, goal 10 USD, loss limit 50 USD, Normal mode, no
-    table limit': the terms a figure is of, in the command line's words."""
+    table limit': the terms a figure is of, in the command line's words (the limit held to
+    each bet, with `each_bet`, for a step table)."""
     def cash(amount: Money) -> str:
         return figures.money(amount, currency)
     parts = [f"base unit {cash(base_unit)}", f"balance {cash(balance)}"]
     if goal is not None and max_loss is not None:
         parts += [f"goal {cash(goal)}", f"loss limit {cash(max_loss)}"]
     parts += list(more)
-    parts.append("no table limit" if table_max is None else f"table limit {cash(table_max)} a round")
+    parts.append(limit_text(table_max, currency, each_bet=each_bet))
     return ", ".join(parts)
 
 
@@ -120,8 +121,9 @@ def bars(final_balances: list[tuple[float, float]], count: int = BINS) -> list[l
     return [[(start + k * width) / 100, (start + (k + 1) * width) / 100, p] for k, p in sorted(sums.items())]
 
 
-def balance_chart(setting: Setting, drawn: list[list[float]], currency: str) -> dict[str, Any]:
-    """What the chart of the final balances writes: its ticks, marks and bars' titles."""
+def balance_chart(setting: Setting, drawn: list[list[float]], currency: str, title: str) -> dict[str, Any]:
+    """What the chart of the final balances writes: its ticks, marks, bars' titles and its
+    title (what game it is of)."""
     floor, target = setting.balance - setting.max_loss, setting.balance + setting.goal
     low, high = min(drawn[0][0], floor), max(drawn[-1][1], target)
     return {
@@ -132,7 +134,7 @@ def balance_chart(setting: Setting, drawn: list[list[float]], currency: str) -> 
         "bar_titles": [f"{figures.money(a, currency)} to {figures.money(b, currency)}: {figures.chance(p)}"
                        for a, b, p in drawn],
         "x_label": f"Balance at the end of the game ({currency})",
-        "title": f"Final balances of a game with {setting_text(currency, *amounts(setting))}",
+        "title": title,
     }
 
 
@@ -153,7 +155,7 @@ def game(asked: Asked, timing: Timing, progress: Progress) -> dict[str, Any]:
         "seconds_per_spin": timing.seconds_per_spin,
         "final_balances": drawn,
         "shown": {"setting": f"Figures for {setting_text(c, *amounts(s))}.", **shown_figures(odds, s, c, timing)},
-        "chart": balance_chart(s, drawn, c),
+        "chart": balance_chart(s, drawn, c, f"Final balances of a game with {setting_text(c, *amounts(s))}"),
     }
 
 
@@ -195,13 +197,16 @@ def steps_game(own: fields.StepsAsked, timing: Timing, progress: Progress) -> di
     except BadSetting as e:
         raise Refused("strategy", str(e)) from None
     terms = setting_text(c, s.base_unit, s.balance, s.goal, s.max_loss, s.table_max, f"{table.wheel}-zero wheel",
-                         f"rule {table.rule}", f"when short: {table.when_short}")
+                         f"rule {table.rule}", f"when short: {table.when_short}", each_bet=True)
+    drawn = bars(odds.final_balances)
     return {
         "setting": {**{k: v for k, v in described(own.asked).items() if k != "mode"},  # a table plays no mode
                     "name": table.name, "wheel": table.wheel, "rule": table.rule, "when_short": table.when_short},
         "strategy": table.to_data(),
         **figures_of(odds, s, timing),
+        "final_balances": drawn,
         "shown": {"setting": f"Figures of {table.name} for {terms}.", **shown_figures(odds, s, c, timing)},
+        "chart": balance_chart(s, drawn, c, f"Final balances of {table.name} with {terms}"),
     }
 
 

@@ -4,11 +4,11 @@ from __future__ import annotations
 import argparse
 from dataclasses import dataclass
 
-from ...analysis import MAX_POINTS, Grid, compute, grid_chart
+from ...analysis import MAX_POINTS, Grid, compute, grid_chart, limit_text
 from ...table import MODES, Money, figures
 from ... import check
 from ..arguments import Build, amount, base_unit_option, count, currency_option, host_setting, table_limit, word
-from ..printing import Console, limit_text
+from ..printing import Console
 from ..progress import Bar
 from ..requests import HostSetting, TableLimit
 from ..session import Session, open_session

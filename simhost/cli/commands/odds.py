@@ -9,13 +9,13 @@ from typing import Any, Sequence
 
 from drifting_lanterns_odds import WHEELS, WHEN_SHORT
 
-from ...analysis import GAMES_PER_ESTIMATE, BadSetting, Setting, report, solve, solve_strategy
+from ...analysis import GAMES_PER_ESTIMATE, BadSetting, Setting, limit_text, report, solve, solve_strategy
 from ...analysis import MOST_GAMES, length_text, night_chart, night_lines, night_of, strategy_length
 from ...table import BOTH_MODES, MODES, NORMAL, Money, figures
 from ... import check
 from ..arguments import (Build, amounts, base_unit_option, count, currency_option, host_setting, rule_option,
                          table_limit, word)
-from ..printing import ESTIMATE_LABEL, ESTIMATE_MEASURES, Console, amounts_text, estimate_text, limit_text
+from ..printing import ESTIMATE_LABEL, ESTIMATE_MEASURES, Console, amounts_text, estimate_text
 from ..progress import Bar, bar_delay
 from ..requests import Amounts, HostSetting, TableLimit
 from ..session import Session, open_session
@@ -192,7 +192,7 @@ def own_odds(session: Session, game: check.Game) -> None:
     finally:
         bar.close()
     heading = (f"{amounts_text(currency, base_unit=game.base_unit, balance=game.balance, goal=game.goal, max_loss=game.max_loss, base_unit_from=game.base_unit_from)}, "
-               f"{limit_text(game.table_max, currency)}, {setting.wheel}-zero wheel, rule {setting.rule}, "
+               f"{limit_text(game.table_max, currency, each_bet=True)}, {setting.wheel}-zero wheel, rule {setting.rule}, "
                f"when short: {setting.when_short}")
     console.lines(report([setting], [result], session.host.catalog.timing, currency=currency, heading=heading,
                          heads=[name], wheel=setting.wheel, width=console.width))

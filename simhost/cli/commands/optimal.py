@@ -8,11 +8,11 @@ from pathlib import Path
 from typing import Any, Callable, Mapping, Sequence
 
 from ...host import attach
-from ...analysis import Ranking, Setting, candidates_chart, rank_candidates, verdict
+from ...analysis import Ranking, Setting, candidates_chart, limit_text, rank_candidates, verdict
 from ...table import BOTH_MODES, MODES, Money, figures
 from ... import check
 from ..arguments import Build, amounts, host_setting, place, word
-from ..printing import Console, amounts_text, limit_text
+from ..printing import Console, amounts_text
 from ..progress import Bar
 from ..requests import Amounts, HostSetting, Place
 from ..session import Session, observed, open_session

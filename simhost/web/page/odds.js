@@ -162,7 +162,8 @@ function showGame(figures) {
     $("summary-goal").textContent = shown.chance.goal;
     $("summary-loss").textContent = shown.chance.loss_limit;
     $("summary-result").textContent = shown.expected_result;
-    drawBalances(figures);
+    shownFigures = figures;
+    drawBalances($("balances-chart"), figures);
     $("game").dataset.setting = JSON.stringify(figures.setting);
     gameState("ready");
     markCurrentCell();
@@ -184,9 +185,8 @@ function chartWidth(svg) {
 
 let shownFigures = null;
 
-function drawBalances(figures) {
-    shownFigures = figures;
-    const svg = $("balances-chart");
+// The chart of a game's final balances in `svg`: the game's, and the step table's (strategy.js).
+function drawBalances(svg, figures) {
     const chart = figures.chart, bars = figures.final_balances, balance = figures.setting.balance;
     const width = chartWidth(svg), height = 280, left = 48, right = 16, top = 28, bottom = 44;
     svg.setAttribute("viewBox", `0 0 ${width} ${height}`);
@@ -545,7 +545,7 @@ let resizing = null;
 window.addEventListener("resize", () => {
     clearTimeout(resizing);
     resizing = setTimeout(() => {
-        if (shownFigures) drawBalances(shownFigures);
+        if (shownFigures) drawBalances($("balances-chart"), shownFigures);
         if (grid) drawHeatmap();
     }, 150);
 });

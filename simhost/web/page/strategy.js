@@ -92,18 +92,35 @@
     function openLink() {
         if (!location.hash.startsWith(LINK_KEY)) return;
         try {
-            take(decoded(location.hash.slice(LINK_KEY.length)));
-            shareNote("Opened the step table of the link.");
+            const unit = take(decoded(location.hash.slice(LINK_KEY.length)));
+            shareNote(`Opened the step table of the link.${unit}`);
         } catch (error) {
             shareNote(`The link's step table could not be opened (${error.message}).`, true);
         }
     }
 
+    // A table that carries its base unit plays it, as the command line plays a file's: the
+    // form's base unit becomes it, and every answer of the page follows. One that is not a
+    // positive number is left for the server's check to name.
     function take(data) {
         stepTable = data;
         current = 0;
         picked = [];
         refusal = null;
+        if (!ownUnit(data)) return "";
+        $("base_unit").value = String(data.base_unit);
+        $("base_unit").dispatchEvent(new Event("input", {bubbles: true}));
+        return ` Its base unit, ${data.base_unit}, is the form's now.`;
+    }
+
+    const ownUnit = (data) => typeof data.base_unit === "number" && Number.isFinite(data.base_unit) && data.base_unit > 0;
+
+    // Then the table follows the form's base unit, so that its file and link carry the one played.
+    function unitTyped() {
+        const text = $("base_unit").value.trim();
+        if (!ownUnit(stepTable) || !/^\d+(\.\d+)?$/.test(text) || !(Number(text) > 0)) return;
+        stepTable.base_unit = Number(text);
+        keepInLink();
     }
 
     function fileName(name) {
@@ -130,13 +147,14 @@
             shareNote(`${file.name} is ${file.size} bytes, more than the ${MOST_FILE} a strategy file may be.`, true);
             return;
         }
+        let unit;
         try {
-            take(editable(JSON.parse(await file.text())));
+            unit = take(editable(JSON.parse(await file.text())));
         } catch (error) {
             shareNote(`${file.name} could not be opened (${error instanceof SyntaxError ? "it is not JSON" : error.message}).`, true);
             return;
         }
-        shareNote(`Opened ${file.name}.`);
+        shareNote(`Opened ${file.name}.${unit}`);
         edited();
     }
 
@@ -153,8 +171,9 @@
 
     const CELL = 40;  // a number's box; the layout is drawn in these units and scaled to the panel
 
+    // The zeros first, as the engine names pockets.
     function pocketKey(pocket) {
-        return {"00": 37, "000": 38}[pocket] ?? Number(pocket);
+        return {"00": 0.25, "000": 0.5}[pocket] ?? Number(pocket);
     }
 
     function sortedPockets(pockets) {
@@ -204,22 +223,17 @@
         turned = (across, down, wide, deep) => (upright ? [DEEP - down - deep, across, deep, wide] : [across, down, wide, deep]);
         const cell = (across, down, wide, deep, label, colour, onPick, on) => {
             const [x, y, w, h] = turned(across, down, wide, deep);
-            const box = svgElement("g", {class: `pick ${colour}${on ? " chosen" : ""}`, tabindex: 0, role: "button",
-                "aria-label": label, "aria-pressed": String(Boolean(on))}, svg);
+            const box = pressable(svgElement("g", {class: `pick ${colour}${on ? " chosen" : ""}`}, svg), label, on, onPick);
             svgElement("rect", {x: x + 1, y: y + 1, width: w - 2, height: h - 2, rx: 3}, box);
             const [cx, cy] = [x + w / 2, y + h / 2];
             svgElement("text", {x: cx, y: cy + 5, "text-anchor": "middle",
                 ...(h > 1.5 * w && label.length > 3 ? {transform: `rotate(-90 ${cx} ${cy})`} : {})}, box, label);
-            box.addEventListener("click", onPick);
-            box.addEventListener("keydown", (event) => {
-                if (event.key === "Enter" || event.key === " ") { event.preventDefault(); onPick(); }
-            });
             return box;
         };
         const zeros = ZEROS[wheel];
         zeros.forEach((zero, k) => {
-            const h = CELL * 3 / zeros.length, pocket = zero === "0" ? 0 : zero;  // "00" and "000" are named
-            const box = cell(0, k * h, CELL, h, zero, "green", () => pickPocket(pocket), chosen.has(zero));
+            const h = CELL * 3 / zeros.length, pocket = pocketValue(zero);
+            const box = cell(0, zeroTop(zeros, k), CELL, h, zero, "green", () => pickPocket(pocket), chosen.has(zero));
             box.dataset.pocket = zero;
             box.classList.toggle("picked", picked.includes(pocket));
         });
@@ -236,22 +250,76 @@
             box.dataset.bet = outside.bet;
         }
         if ($("bet-kind").value === "layout") {
-            for (const edge of edges()) {
+            for (const edge of [...zeroEdges(wheel), ...edges()]) {
                 const [x, y, w, h] = turned(edge.x - EDGE / 2, edge.y - EDGE / 2, edge.w || EDGE, edge.h || EDGE);
-                const zone = svgElement("rect", {x, y, width: w, height: h, class: "edge"}, svg);
-                svgElement("title", {}, zone, `${edge.bet} ${edge.pockets.join(", ")}`);
+                const label = `${edge.bet} ${edge.pockets.join(", ")}`;
+                const on = bets.some((b) => b.bet === edge.bet && sameList(sortedPockets(b.pockets || []), edge.pockets));
+                const zone = pressable(svgElement("rect", {x, y, width: w, height: h, class: `edge${on ? " chosen" : ""}`}, svg),
+                    label, on, () => { picked = []; placeBet(edge.bet, edge.pockets); });
+                svgElement("title", {}, zone, label);
                 zone.dataset.edge = edge.pockets.join(",");
-                zone.addEventListener("click", () => { picked = []; placeBet(edge.bet, edge.pockets); });
             }
         }
     }
 
+    // A box or a line of the layout that takes a click, and Enter or Space once tabbed to,
+    // named for a screen reader by its bet.
+    function pressable(element, label, on, onPick) {
+        for (const [key, value] of Object.entries({tabindex: 0, role: "button", "aria-label": label,
+            "aria-pressed": String(Boolean(on))})) element.setAttribute(key, value);
+        element.addEventListener("click", onPick);
+        element.addEventListener("keydown", (event) => {
+            if (event.key === "Enter" || event.key === " ") { event.preventDefault(); onPick(); }
+        });
+        return element;
+    }
+
     const EDGE = 12;  // the depth of a line or a corner between numbers that takes a click
+
+    const pocketValue = (name) => (name === "0" ? 0 : name);  // "00" and "000" are named
+    // The zeros stand beside the first row, 0 by the 1 (as the layout's bets pair them), each
+    // as tall as its share of the row.
+    const zeroTop = (zeros, k) => CELL * 3 - (k + 1) * CELL * 3 / zeros.length;
+
+    // The bets of the zeros, where their pockets meet on the drawing as on the layout: a
+    // split on the line between a zero and a number of the first row, or between two zeros;
+    // a street where a zero and two numbers, or two zeros and a number, meet (where four
+    // meet, no bet); on three zeros, their own street on their outer edge.
+    function zeroEdges(wheel) {
+        const zeros = ZEROS[wheel], tall = CELL * 3 / zeros.length, found = [];
+        const rowTop = (n) => CELL * (3 - n);  // 1 at the bottom, 3 at the top
+        const ranges = [...zeros.map((zero, k) => [pocketValue(zero), zeroTop(zeros, k), tall]),
+            ...[1, 2, 3].map((n) => [n, rowTop(n), CELL])];
+        // A split's line stops short of its ends: by a street's half at a meeting, by a line's
+        // inset at the layout's edge.
+        const inset = (y) => (y > 0 && y < CELL * 3 ? EDGE / 2 : EDGE);
+        zeros.forEach((zero, k) => {
+            const top = zeroTop(zeros, k);
+            for (const n of [1, 2, 3]) {
+                const from = Math.max(top, rowTop(n)), to = Math.min(top + tall, rowTop(n) + CELL);
+                if (to - from < 1) continue;
+                found.push({bet: "split", pockets: [pocketValue(zero), n], x: CELL, y: from + inset(from) + EDGE / 2,
+                    h: to - from - inset(from) - inset(to)});
+            }
+            if (k > 0) {
+                found.push({bet: "split", pockets: [zeros[k - 1], zero].map(pocketValue), x: EDGE * 1.5, y: top + tall,
+                    w: CELL - 2 * EDGE});
+            }
+        });
+        const parts = new Set([...zeros.map((_, k) => zeroTop(zeros, k)), CELL, CELL * 2].filter((y) => y > 0));
+        for (const y of parts) {
+            const met = ranges.filter(([, top, height]) => top <= y + 0.5 && top + height >= y - 0.5).map(([pocket]) => pocket);
+            if (met.length === 3) found.push({bet: "street", pockets: met, x: CELL, y});
+        }
+        if (zeros.length === 3) {
+            found.push({bet: "street", pockets: [0, "00", "000"], x: EDGE * 1.5, y: CELL * 3, w: CELL - 2 * EDGE});
+        }
+        return found.map((edge) => ({...edge, pockets: sortedPockets(edge.pockets)}));
+    }
 
     // The bets on a line or a corner between numbers, as a layout takes them: a split on the
     // line between two numbers, a corner where four meet, a street on the outer edge of its
-    // three numbers, a six-line where two streets meet on it. Zero's own splits and streets
-    // are picked pocket by pocket.
+    // three numbers, a six-line where two streets meet on it.
     function edges() {
         const at = (n) => [CELL * (1 + Math.floor((n - 1) / 3)), CELL * (2 - (n - 1) % 3)];  // a number's box
         const found = [];
@@ -392,7 +460,7 @@
             }
             element("p", {class: "refusal", id: `step-${number}-error`, "aria-live": "polite"}, item);
         });
-        $("picking").textContent = `Click the layout to place a bet on step ${current + 1}.`;
+        $("picking").textContent = `Click the layout, or tab to a box or a line and press Enter, to place a bet on step ${current + 1}.`;
     }
 
     function removeStep(index) {
@@ -508,6 +576,8 @@
         }
     }
 
+    let ownFigures = null;  // the figures shown, their chart redrawn to a new width
+
     // Every text comes from the server, in the command line's words.
     function showOwnFigures(figures) {
         const shown = figures.shown;
@@ -523,6 +593,8 @@
         $("own-expected-staked").textContent = shown.expected_staked;
         $("own-expected-spins").textContent = shown.expected_spins;
         $("own-expected-time").textContent = shown.expected_time;
+        ownFigures = figures;
+        drawBalances($("own-balances-chart"), figures);
         $("strategy").dataset.asked = JSON.stringify(figures.strategy);
         $("strategy").dataset.state = "ready";
     }
@@ -539,8 +611,12 @@
     $("upload-strategy").addEventListener("change", upload);
     $("copy-link").addEventListener("click", copyLink);
     $("setting").addEventListener("input", askSoon);
+    $("base_unit").addEventListener("input", unitTyped);
     let turning = null;
-    window.addEventListener("resize", () => { clearTimeout(turning); turning = setTimeout(drawLayout, 150); });
+    window.addEventListener("resize", () => {
+        clearTimeout(turning);
+        turning = setTimeout(() => { drawLayout(); if (ownFigures) drawBalances($("own-balances-chart"), ownFigures); }, 150);
+    });
     window.addEventListener("hashchange", () => { openLink(); edited(); });
     openLink();
     redraw();

@@ -1,6 +1,7 @@
 """A player's own strategy file on the command line: odds --strategy and compare --strategy
 print the engine's figures of its step table, and the one input check refuses what does not
 apply before any work."""
+import json
 import re
 
 import pytest
@@ -78,3 +79,25 @@ def test_a_strategy_files_base_unit_applies_unless_one_is_typed(tmp_path, comman
     o = engine.strategy_odds(file, unit, 100, 20, 60)
     label = "En prison flat bet" if command == "compare" else "reaches the goal (a balance of 120 USD)"
     assert cells_of(done.stdout, label)[0] == f"{o.chance * 100:.2f}%"
+
+
+@pytest.mark.parametrize("command", ["odds", "compare"])
+def test_the_table_limit_is_said_to_hold_each_bet_of_a_step(tmp_path, command):
+    # A table taking 5 USD: two bets of 3 USD on one step play, as the engine holds each bet
+    # to the limit, and the words say so (a system's one bet is a round's stake).
+    config = tmp_path / "limits.json"
+    config.write_text(json.dumps({"limits": {"C/T": [0.1, 500, 1000, 2000, 3000, 5]}}))
+    file = tmp_path / "colours.toml"
+    file.write_text('name = "Both colours"\n[[steps]]\n'
+                    'bets = [{ bet = "red", stake = 3 }, { bet = "black", stake = 3 }]\nup = 1\ndown = 1\n')
+    done = simhost(command, *GAME, "--casino", "C", "--table", "T", "--config", str(config), "--strategy", str(file),
+                   *(["--systems", "flat"] if command == "compare" else []), "--data", "data", cwd=tmp_path)
+    assert (done.returncode, done.stderr) == (0, ""), done.stderr
+    assert engine.strategy_odds(file, 1, 100, 20, 60, table_max=5).table_limit_chance == 0
+    text = " ".join(done.stdout.split())
+    if command == "odds":
+        assert "table limit 5 USD a bet" in text and "a round" not in text
+        assert cells_of(done.stdout, "stops at the table's limit (5 USD a bet)") == ["0.00%"]
+    else:
+        assert "table limit 5 USD a round" in text  # the terms of every row
+        assert "Both colours: the table limit holds each of a step's bets (5 USD a bet), not their total." in text

@@ -43,6 +43,9 @@ def test_a_tables_figures_are_strategy_odds_of_the_same_table(served, table, fie
     assert answer["expected_staked"] == solved.expected_staked
     assert answer["expected_result"] == pytest.approx(solved.expected_final_balance - game[1], abs=1e-9)
     assert answer["strategy"] == odds.step_table.from_data(table).to_data()
+    # Its final balances in the bars of a game's chart, titled with the table's name.
+    assert answer["final_balances"] == api.bars(solved.final_balances)
+    assert answer["chart"]["title"].startswith(f"Final balances of {table['name']} with base unit ")
     # The texts a game's figures have, written on the server.
     currency = fields.get("currency", "USD")
     assert answer["shown"]["chance"] == {end: figures.chance(p) for end, p in answer["chance"].items()}
@@ -51,6 +54,21 @@ def test_a_tables_figures_are_strategy_odds_of_the_same_table(served, table, fie
     assert answer["shown"]["expected_spins"] == figures.spins(solved.expected_spins)
     wheel = table.get("wheel", "single")
     assert f"{wheel}-zero wheel" in answer["shown"]["setting"] and table["name"] in answer["shown"]["setting"]
+
+
+@pytest.mark.parametrize("bets, at_the_limit", [
+    ([{"bet": "red", "stake": 300}, {"bet": "black", "stake": 300}], 0.0),  # 3,000 USD each, 6,000 in all
+    ([{"bet": "red", "stake": 600}], 1.0),  # 6,000 USD on one bet
+], ids=["two bets under it", "one bet over it"])
+def test_a_tables_limit_holds_each_bet_and_its_words_say_so(served, bets, at_the_limit):
+    # Roulette 1 takes 5,000 USD: the engine holds each bet of a step to it, not their total.
+    fields = {**GAME, "base_unit": "10", "balance": "10000", "goal": "100", "max_loss": "10000",
+              "casino": "SimCasino", "table": "Roulette 1"}
+    status, answer = ask(served, "/api/strategy", {**fields, "strategy": {
+        "name": "Big bets", "steps": [{"bets": bets, "up": 1, "down": 1}]}})
+    assert status == 200, answer
+    assert answer["chance"]["table_limit"] == at_the_limit
+    assert "table limit 5,000 USD a bet" in answer["shown"]["setting"]
 
 
 def broken(change):

@@ -1,16 +1,19 @@
 """The step-table editor in a real browser: a table built by clicking the layout, its figures
 the engine's, the file it downloads read by the command line's loader to the same figures,
 the page's address reopening it (on a narrow window), and the file opened again; a broken
-address says so."""
+address says so; a table's own base unit played; every bet of the layout chosen on the
+drawing, by mouse and by keyboard; the table's final balances drawn."""
 import base64
+import itertools
 import json
 
 import drifting_lanterns_odds as odds
 import pytest
 
 from simhost.table import figures
+from simhost.web import api
 
-from .test_odds_page import WAIT_MS, answered, browser, page, server  # noqa: F401 (fixtures)
+from .test_odds_page import WAIT_MS, answered, browser, page, server, type_into, wait_for_game  # noqa: F401 (fixtures)
 
 BUILT = {"name": "My strategy", "wheel": "single", "rule": "none", "when_short": "stop", "steps": [
     {"bets": [{"bet": "split", "pockets": [17, 20], "stake": 1},
@@ -59,6 +62,9 @@ def test_a_table_built_on_the_layout_is_solved_downloaded_and_reopened_from_its_
     wait_for_table(page, BUILT)
     solved = shown_chance(page, BUILT)
     assert page.locator("#layout g.chosen").count() == 4  # step 2's corner, where bets go now
+    # Its final balances drawn as the game's are, in the bars the server makes of the engine's.
+    assert page.locator("#own-balances-chart rect.bar").count() == len(api.bars(solved.final_balances))
+    assert "Final balances of My strategy with" in page.text_content("#own-balances-chart")
     assert page.inner_text("#own-expected-result") == figures.money(solved.expected_final_balance - 100, "USD",
                                                                     signed=True)
     # The download is a file the command line's loader reads as it is, to the same figures.
@@ -96,3 +102,84 @@ def test_a_table_built_on_the_layout_is_solved_downloaded_and_reopened_from_its_
     assert narrow.inner_text("#share-status") == "Opened my-strategy.json."
     narrow.close()
     assert errors == []
+
+
+def link_of(table):
+    return "#strategy=" + base64.urlsafe_b64encode(json.dumps(table).encode()).decode().rstrip("=")
+
+
+def test_a_tables_own_base_unit_is_the_one_played_and_follows_the_form(page, tmp_path):
+    base = page.url.split("#")[0]
+    page.goto(base + link_of({**BUILT, "base_unit": 2}))
+    page.wait_for_function("document.getElementById('base_unit').value === '2'", timeout=WAIT_MS)
+    wait_for_table(page, {**BUILT, "base_unit": 2})
+    assert float(page.get_attribute("#own-chance-goal", "data-value")) == odds.strategy_odds(BUILT, 2, 100, 10, 50).chance
+    assert "Its base unit, 2, is the form's now." in page.inner_text("#share-status")
+    wait_for_game(page, base_unit=2)  # the page's other answers play it too
+    # A file's likewise, when opened.
+    opened = tmp_path / "half.json"
+    opened.write_text(json.dumps({**BUILT, "base_unit": 0.5}))
+    page.set_input_files("#upload-strategy", str(opened))
+    wait_for_table(page, {**BUILT, "base_unit": 0.5})
+    assert page.input_value("#base_unit") == "0.5"
+    assert float(page.get_attribute("#own-chance-goal", "data-value")) == odds.strategy_odds(BUILT, 0.5, 100, 10, 50).chance
+    # Then the table carries the base unit typed, to its link and its file.
+    type_into(page, "base_unit", "5")
+    wait_for_table(page, {**BUILT, "base_unit": 5})
+    linked = page.url.split("#strategy=")[1]
+    assert json.loads(base64.urlsafe_b64decode(linked + "=" * (-len(linked) % 4))) == {**BUILT, "base_unit": 5}
+
+
+def drawn_bets(page):
+    """Every box and line of the drawn layout that places a bet: its accessible name, its
+    pockets (a line's or a number's, else None) and its tab index."""
+    return page.eval_on_selector_all("#layout [role=button]", """es => es.map(e => [
+        e.getAttribute("aria-label"), e.dataset.edge || e.dataset.pocket || null, e.tabIndex])""")
+
+
+def engine_pockets(names):
+    return [name if name in ("00", "000") else int(name) for name in names]
+
+
+def accepts(wheel, bet, pockets):
+    table = {"wheel": wheel, "steps": [{"bets": [{"bet": bet, "pockets": pockets}], "up": 1, "down": 1}]}
+    try:
+        odds.step_table.from_data(table)
+    except odds.StrategyError:
+        return False
+    return True
+
+
+@pytest.mark.parametrize("wheel, zeros", [("single", ["0"]), ("double", ["0", "00"]), ("triple", ["0", "00", "000"])])
+def test_every_bet_of_the_layout_is_on_the_drawing_for_mouse_and_keyboard(page, wheel, zeros):
+    page.wait_for_selector("#strategy[data-state=ready]", timeout=WAIT_MS)
+    page.select_option("#strategy-wheel", wheel)
+    drawn = drawn_bets(page)
+    assert all(tab == 0 for _, _, tab in drawn)  # each one a stop of the keyboard, named
+    lines = {}
+    for label, pockets, _ in drawn:
+        if pockets and "," in pockets:  # a line or a corner: its name says its bet and pockets
+            bet, named = label.split(" ", 1)
+            assert named.split(", ") == pockets.split(",")
+            lines.setdefault(bet, set()).add(frozenset(pockets.split(",")))
+    assert set(lines) == {"split", "street", "corner", "six-line"}
+    for bet, drawn_sets in lines.items():
+        assert all(accepts(wheel, bet, engine_pockets(sorted(p))) for p in drawn_sets), bet
+    # Every split and street with a zero the engine takes is drawn.
+    near = zeros + ["1", "2", "3"]
+    for bet, size in (("split", 2), ("street", 3)):
+        with_zero = {frozenset(c) for c in itertools.combinations(near, size) if set(c) & set(zeros)
+                     and accepts(wheel, bet, engine_pockets(c))}
+        assert with_zero and with_zero <= lines[bet], bet
+    # A zero's split placed by the keyboard alone, in its words.
+    split = f"{zeros[-1]},2" if wheel == "single" else f"0,{zeros[1]}"
+    page.focus(f'#layout [data-edge="{split}"]')
+    page.keyboard.press("Enter")
+    page.wait_for_function("want => [...document.querySelectorAll('#steps .bet-name')].some(e => e.textContent === want)",
+                           arg="split " + split.replace(",", ", "), timeout=WAIT_MS)
+    assert page.get_attribute(f'#layout [data-edge="{split}"]', "aria-pressed") == "true"
+    # Solved by the server: an answer to a question asked before it may still come first.
+    page.wait_for_function("""() => { const s = document.getElementById("strategy");
+                                      return s.dataset.state === "ready"
+                                             && JSON.parse(s.dataset.asked).steps[0].bets.at(-1).bet === "split"; }""",
+                           timeout=WAIT_MS)
