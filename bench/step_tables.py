@@ -19,7 +19,7 @@ that before the solve, and the longest gap between two calls of the progress cal
 tick, which Ctrl-C and a cancellation wait out), and the time per state over that of the
 named flat system on a straight up with about as many states. With --baseline PYTHON
 (an older install's interpreter) the same children run there too, side by side, and the
-ratio baseline / now is shown. Last, Ctrl-C is sent into the largest one's solve at a few
+ratio baseline / now is shown (their chances of the goal checked equal to 1e-12 first). Last, Ctrl-C is sent into the largest one's solve at a few
 moments: the seconds until it stopped.
 
 Run it with the project's environment:
@@ -169,7 +169,10 @@ def straight(baseline, quick):
         if base is None:
             line += f"{'(no --baseline)':>31} | "
         else:
-            ratio = base["seconds"] / now["seconds"] if "refused" not in base and "refused" not in now else float("nan")
+            both = "refused" not in base and "refused" not in now
+            if both:
+                assert abs(base["chance"] - now["chance"]) <= 1e-12, (label, base["chance"], now["chance"])
+            ratio = base["seconds"] / now["seconds"] if both else float("nan")
             line += f"{side(base)} {ratio:6.2f} | "
         if "states" in now and "states" in flat:
             per_now, per_flat = now["seconds"] / now["states"] * 1e9, flat["seconds"] / flat["states"] * 1e9

@@ -13,6 +13,11 @@ namespace odds {
 
 namespace {
 
+// Factors counted only up to a bound are not known: they cannot be made.
+void must_be_whole(bool whole) {
+    if (!whole) throw std::logic_error("factors counted only up to a bound cannot be made");
+}
+
 // Between two ticks: about a quarter of a millisecond of multiply-adds.
 constexpr std::uint64_t work_per_tick = std::uint64_t{1} << 18;
 
@@ -252,7 +257,7 @@ std::uint64_t ChainLU::bytes() const noexcept {
 }
 
 void ChainLU::factorise(const Matrix& a, const Tick& tick) {
-    if (!whole_) throw std::logic_error("factors counted only up to a bound cannot be made");
+    must_be_whole(whole_);
     const std::size_t n = n_;
     // The permuted matrix P A P^T by columns (the part above the diagonal feeds U's column
     // k) and by rows (the part left of it feeds L's row k).

@@ -148,7 +148,7 @@ class Band {
 public:
     Band(const Reduced& r, bool reversed)
         : r_(r), m_(r.size()), reversed_(reversed), p_(reversed ? r.upper : r.lower), q_(reversed ? r.lower : r.upper),
-          height_(p_ + q_ + 1) {}
+          height_(p_ + q_ + 1), slots_(q_ + 1) {}
 
     static std::uint64_t bytes(std::uint64_t m, std::uint64_t p, std::uint64_t q) {
         return m * (q + 1) * sizeof(double) + (q + 1) * (p + q + 1) * sizeof(double) + (q + 1) * sizeof(std::uint64_t);
@@ -158,7 +158,7 @@ public:
     double work() const { return static_cast<double>(m_) * static_cast<double>(p_) * static_cast<double>(q_); }
 
     void solve(std::vector<double>& b, const std::function<void(double)>& tick) {
-        ring_ = std::make_unique<double[]>((q_ + 1) * height_);  // written a column at a time as it is loaded
+        ring_ = std::make_unique_for_overwrite<double[]>(slots_ * height_);  // each column zeroed as it is loaded
         last_.assign(q_ + 1, 0);
         std::vector<double> upper;  // per column its rows [j - q, j], the factor kept
         upper.reserve(m_ * (q_ + 1));
@@ -176,7 +176,7 @@ public:
             const double pivot = column[q_];
             // Positive for every M-matrix: anything else is not a chain's system.
             if (!(pivot > 0)) throw std::runtime_error("the system is singular or not an M-matrix: a pivot is not positive");
-            const std::uint64_t last = last_[k % (q_ + 1)];  // the column's last row with an entry
+            const std::uint64_t last = last_[k % slots_];  // the column's last row with an entry
             const std::size_t length = last - k;
             double* const l = column + q_ + 1;  // rows k + 1 .. last
             for (std::size_t i = 0; i < length; ++i) l[i] /= pivot;
@@ -188,7 +188,7 @@ public:
                 const double u = target[0];
                 if (u == 0) continue;
                 for (std::size_t i = 0; i < length; ++i) target[1 + i] -= l[i] * u;
-                std::uint64_t& last_j = last_[j % (q_ + 1)];
+                std::uint64_t& last_j = last_[j % slots_];
                 last_j = std::max(last_j, last);
                 account(length);
             }
@@ -210,7 +210,7 @@ public:
 private:
     // The unknown numbered `k` here.
     std::size_t at(std::size_t k) const { return reversed_ ? m_ - 1 - k : k; }
-    double* slot(std::size_t j) { return ring_.get() + (j % (q_ + 1)) * height_; }
+    double* slot(std::size_t j) { return ring_.get() + (j % slots_) * height_; }
 
     void load(std::size_t j) {
         double* const column = slot(j);
@@ -222,13 +222,14 @@ private:
             column[q_ + i - j] += r_.value[e];
             last = std::max<std::uint64_t>(last, i);
         }
-        last_[j % (q_ + 1)] = last;
+        last_[j % slots_] = last;
     }
 
     const Reduced& r_;
     std::size_t m_;
     bool reversed_;
     std::uint64_t p_, q_, height_;
+    std::uint64_t slots_;  // the ring's columns: q + 1, at least 1
     std::unique_ptr<double[]> ring_;
     std::vector<std::uint64_t> last_;
 };
