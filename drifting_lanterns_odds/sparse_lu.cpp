@@ -13,6 +13,11 @@ namespace odds {
 
 namespace {
 
+// Factors counted only up to a bound are not known: they cannot be made.
+void must_be_whole(bool whole) {
+    if (!whole) throw std::logic_error("factors counted only up to a bound cannot be made");
+}
+
 // Between two ticks: about a quarter of a millisecond of multiply-adds.
 constexpr std::uint64_t work_per_tick = std::uint64_t{1} << 18;
 
@@ -130,14 +135,15 @@ std::vector<std::vector<int>> orders(const std::shared_ptr<const Graph>& graph, 
 }
 
 // An order's elimination tree and its exact count of L's entries per column, and the work
-// of the factorisation; given up (false) once that work passes `most`.
+// of the factorisation; given up (false) once that work passes `most`, or the entries
+// `most_entries`.
 struct Symbolic {
     std::vector<int> order, place, parent;
     std::vector<std::int64_t> count;
     std::uint64_t work = 0;
 };
 
-bool symbolic(const Graph& g, Symbolic& s, std::uint64_t most, const Tick& tick) {
+bool symbolic(const Graph& g, Symbolic& s, std::uint64_t most, std::uint64_t most_entries, const Tick& tick) {
     const std::size_t n = s.order.size();
     s.place.resize(n);
     for (std::size_t k = 0; k < n; ++k) s.place[static_cast<std::size_t>(s.order[k])] = static_cast<int>(k);
@@ -180,14 +186,14 @@ bool symbolic(const Graph& g, Symbolic& s, std::uint64_t most, const Tick& tick)
                 if (++walked % work_per_tick == 0) tick(0, 1);
             }
         }
-        if (s.work > most) return false;
+        if (s.work > most || walked > most_entries) return false;
     }
     return true;
 }
 
 }  // namespace
 
-ChainLU::ChainLU(const Matrix& a, const Tick& tick)
+ChainLU::ChainLU(const Matrix& a, const Tick& tick, std::uint64_t most_bytes)
     : n_(static_cast<std::size_t>(a.cols())), matrix_entries_(static_cast<std::uint64_t>(a.nonZeros())) {
     tick(0, 1);
     const std::size_t n = n_;
@@ -205,16 +211,26 @@ ChainLU::ChainLU(const Matrix& a, const Tick& tick)
     // The fewest steps of work of the candidates', each count cut short once past the best.
     Symbolic best;
     bool found = false;
+    // Past this many entries the factors alone would pass `most_bytes`: counted no further.
+    const std::uint64_t most_entries = most_bytes / (sizeof(int) + 2 * sizeof(double));
+    std::vector<std::int64_t> cut;  // a count given up past most_entries, when none fits
     for (std::vector<int>& order : orders(graph, a, tick)) {
         Symbolic s;
         s.order = std::move(order);
         if (s.order.empty())
             for (std::size_t k = 0; k < n; ++k) s.order.push_back(static_cast<int>(k));
-        if (symbolic(*graph, s, found ? best.work : std::numeric_limits<std::uint64_t>::max(), tick) &&
-            (!found || s.work < best.work)) {
+        const bool whole =
+            symbolic(*graph, s, found ? best.work : std::numeric_limits<std::uint64_t>::max(), most_entries, tick);
+        if (!whole && !found && cut.empty()) cut = std::move(s.count);
+        if (whole && (!found || s.work < best.work)) {
             best = std::move(s);
             found = true;
         }
+    }
+    if (!found) {  // every order's factors pass most_bytes: their entries, as far as counted
+        whole_ = false;
+        best.count = std::move(cut);
+        best.work = std::numeric_limits<std::uint64_t>::max() - n;
     }
     order_ = std::move(best.order);
     place_ = std::move(best.place);
@@ -241,6 +257,7 @@ std::uint64_t ChainLU::bytes() const noexcept {
 }
 
 void ChainLU::factorise(const Matrix& a, const Tick& tick) {
+    must_be_whole(whole_);
     const std::size_t n = n_;
     // The permuted matrix P A P^T by columns (the part above the diagonal feeds U's column
     // k) and by rows (the part left of it feeds L's row k).

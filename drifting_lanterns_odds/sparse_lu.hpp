@@ -19,6 +19,7 @@
 
 #include <Eigen/SparseCore>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "drifting_lanterns_odds/solve.hpp"
@@ -30,11 +31,16 @@ public:
     using Matrix = Eigen::SparseMatrix<double>;  // column-major, int indices
 
     // Orders `a` (square, with every diagonal entry present) and counts its factors: no
-    // arithmetic on its values. `tick(0, total)` now and then.
-    ChainLU(const Matrix& a, const Tick& tick);
+    // arithmetic on its values. `tick(0, total)` now and then. A count that passes what
+    // `most_bytes` holds stops there: when every order's does, bytes() passes most_bytes
+    // (by how much is not known) and the factors cannot be made.
+    ChainLU(const Matrix& a, const Tick& tick,
+            std::uint64_t most_bytes = std::numeric_limits<std::uint64_t>::max());
 
     // The entries of L below the diagonal (as many as U has above it).
     std::uint64_t entries() const noexcept { return static_cast<std::uint64_t>(start_.back()); }
+    // The steps of the factorisation (two multiply-adds each, and one per row).
+    std::uint64_t work() const noexcept { return work_; }
     // The most that the analysis, or the factorisation and its solves, hold: counted before
     // the factorisation starts.
     std::uint64_t bytes() const noexcept;
@@ -61,6 +67,7 @@ private:
     std::uint64_t work_ = 0;     // the multiply-adds of the factorisation
     std::uint64_t matrix_entries_ = 0;
     std::uint64_t analysis_bytes_ = 0;
+    bool whole_ = true;  // false: the factors' count was cut short past the bound
 };
 
 }  // namespace odds

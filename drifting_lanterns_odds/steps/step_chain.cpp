@@ -2,15 +2,13 @@
 
 #include "drifting_lanterns_odds/refusals.hpp"
 
-#include <Eigen/SparseCore>
 #include <algorithm>
 #include <limits>
 #include <map>
 #include <stdexcept>
 #include <string>
 
-#include "drifting_lanterns_odds/sparse_lu.hpp"
-#include "drifting_lanterns_odds/steps/band.hpp"
+#include "drifting_lanterns_odds/steps/visits.hpp"
 #include "drifting_lanterns_odds/sum.hpp"
 
 namespace odds::steps {
@@ -89,6 +87,7 @@ public:
         return scratch = work_out(p, prison);
     }
 
+    int pockets() const noexcept { return pockets_; }
     double chance(std::uint32_t pockets) const noexcept {
         return static_cast<double>(pockets) / static_cast<double>(pockets_);
     }
@@ -315,97 +314,6 @@ std::uint64_t bytes_of(const Chain& c) {
            c.ends.capacity() * sizeof(std::pair<std::int64_t, End>);
 }
 
-std::vector<double> sparse_visits(const Chain& c, const Play& play, std::uint32_t start, std::uint64_t budget,
-                                  const Tick& tick) {
-    const std::size_t n = c.at.size();
-    // Column v holds 1 and the chances of v's moves to other states, by row, a move's twin
-    // to the same state summed: written in place, ticked (millions of entries).
-    std::size_t moves = 0;
-    for (const auto to : c.to) moves += (to & ends_flag) == 0 ? 1 : 0;
-    ChainLU::Matrix a(static_cast<int>(n), static_cast<int>(n));
-    a.resizeNonZeros(static_cast<Eigen::Index>(n + moves));
-    int* const column = a.outerIndexPtr();
-    int* const row = a.innerIndexPtr();
-    double* const value = a.valuePtr();
-    std::vector<std::pair<int, double>> entries;
-    int filled = 0;
-    for (std::size_t v = 0; v < n; ++v) {
-        if (v % tick_every == 0) tick(n, 3 * n);
-        entries.clear();
-        entries.emplace_back(static_cast<int>(v), 1.0);
-        for (std::size_t m = c.first_move[v]; m < c.first_move[v + 1]; ++m)
-            if ((c.to[m] & ends_flag) == 0) entries.emplace_back(static_cast<int>(c.to[m]), -play.chance(c.pockets[m]));
-        // Stable: twins summed in the order of the moves.
-        std::stable_sort(entries.begin(), entries.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
-        column[v] = filled;
-        for (std::size_t e = 0; e < entries.size(); ++e) {
-            if (e > 0 && entries[e].first == entries[e - 1].first) {
-                value[filled - 1] += entries[e].second;
-                continue;
-            }
-            row[filled] = entries[e].first;
-            value[filled++] = entries[e].second;
-        }
-    }
-    column[n] = filled;
-    a.resizeNonZeros(filled);
-    ChainLU lu(a, [&](std::uint64_t, std::uint64_t) { tick(n, 3 * n); });
-    // All the solve holds, counted before its arithmetic: the chain, the matrix (an index and
-    // a value per entry, a start per column), the factors, the position and the solution.
-    const std::uint64_t held = bytes_of(c) + static_cast<std::uint64_t>(a.nonZeros()) * (sizeof(int) + sizeof(double)) +
-                               (n + 1) * sizeof(int) + lu.bytes() + n * (sizeof(std::uint32_t) + 2 * sizeof(double));
-    if (held > budget) throw TooMuchMemory(held, budget, n);
-    lu.factorise(a, [&](std::uint64_t done, std::uint64_t total) {
-        tick(n + static_cast<std::uint64_t>(static_cast<double>(n) * static_cast<double>(done) /
-                                            static_cast<double>(std::max<std::uint64_t>(total, 1))),
-             3 * n);
-    });
-    std::vector<double> x(n, 0.0);
-    x[start] = 1.0;
-    lu.solve(x, [&](std::uint64_t, std::uint64_t) { tick(2 * n, 3 * n); });
-    return x;
-}
-
-// Banded elimination (the states in balance order) where the band fits the budget and
-// takes at most about this many multiplications (a second or two): its memory known before
-// it starts and its work ticked throughout. Past that, a sparse LU with a fill-reducing
-// ordering (sparse_lu.hpp), which is far lighter where the band is wide but mostly empty (a
-// long progression that comes back to its first step after a win: measured with Eigen's LU
-// and COLAMD 0.13 s and 46 MiB against the band's 2.3 s and 612 MiB for 50,200 states),
-// its memory counted before its arithmetic and refused past the budget. (Where wins jump
-// far, as on a straight up, Eigen's LU filled far beyond the band: 12 s and 140 MiB for
-// 12,000 states, the band 0.1 s.)
-constexpr double band_work = 2e9;
-
-// The expected visits of every state: (I - Q^T) visits = e_start, Q's rows the moves.
-std::vector<double> visits_of(const Chain& c, const Play& play, const std::vector<std::uint32_t>& position,
-                              std::uint32_t start, std::uint64_t budget, const Tick& tick) {
-    const std::size_t n = c.at.size();
-    std::size_t below = 0, above = 0;
-    for (std::size_t v = 0; v < n; ++v)
-        for (std::size_t m = c.first_move[v]; m < c.first_move[v + 1]; ++m) {
-            if ((c.to[m] & ends_flag) != 0) continue;
-            const std::uint32_t from = position[v], to = position[c.to[m]];
-            below = std::max<std::size_t>(below, to > from ? to - from : 0);
-            above = std::max<std::size_t>(above, from > to ? from - to : 0);
-        }
-    if (Band::bytes(n, below, above) > budget || Band::work(n, below, above) > band_work)
-        return sparse_visits(c, play, start, budget, tick);
-    Band band(n, below, above);
-    for (std::size_t v = 0; v < n; ++v) {
-        band.at(position[v], position[v]) += 1.0;
-        for (std::size_t m = c.first_move[v]; m < c.first_move[v + 1]; ++m)
-            if ((c.to[m] & ends_flag) == 0) band.at(position[c.to[m]], position[v]) -= play.chance(c.pockets[m]);
-    }
-    band.factorise([&](std::uint64_t done, std::uint64_t) { tick(n + done, 3 * n); });
-    std::vector<double> b(n, 0.0);
-    b[position[start]] = 1.0;
-    band.solve(b);
-    std::vector<double> x(n);
-    for (std::size_t v = 0; v < n; ++v) x[v] = b[position[v]];
-    return x;
-}
-
 }  // namespace
 
 std::uint64_t box_size(const Table& table, const Terms& terms) {
@@ -436,7 +344,9 @@ Figures solve_steps(const Table& table, const Terms& terms, const Money& money, 
         for (const std::uint32_t v : c.number)
             if (v != absent) position[v] = next++;
         std::vector<std::uint32_t>().swap(c.number);
-        visits = visits_of(c, play, position, start, memory_budget, tick);
+        // Held meanwhile: the chain and the places.
+        const MovesView moves{c.first_move, c.to, c.pockets, ends_flag, static_cast<double>(play.pockets())};
+        visits = visits_of(moves, position, start, bytes_of(c) + n * sizeof(std::uint32_t), memory_budget, n, tick);
         tick(2 * n, 3 * n);
     }
 

@@ -3,8 +3,7 @@
 // step's total stake. The chain's states are (balance, step, prison): the balance before a
 // spin (in base units, or half units where a rule returns half a stake), the step played,
 // and which zero holds an even-money stake en prison (0: none). They lie in a box of known
-// size, indexed densely; the chain is solved by banded elimination in balance order, or
-// by a sparse LU where the band would be too wide.
+// size, indexed densely; the chain is solved as visits.hpp says.
 #pragma once
 
 #include <array>
@@ -42,9 +41,8 @@ std::uint64_t box_size(const Table& table, const systems::Terms& terms);
 
 // The figures of the game (terms: target, floor, table_max and when_short; the bet and wheel
 // fields unused). Throws std::length_error before any work when the box is larger than
-// `max_states`; `memory_budget` bounds the banded elimination, and the sparse LU is refused
-// with TooMuchMemory when what it would hold, counted before its arithmetic, passes it (see
-// step_chain.cpp).
+// `max_states`; refused with TooMuchMemory when what the solve would hold, counted before
+// its arithmetic, passes `memory_budget` (see visits.hpp).
 Figures solve_steps(const Table& table, const systems::Terms& terms, const systems::Money& money,
                     std::uint64_t max_states, std::uint64_t memory_budget, const Tick& tick);
 

@@ -11,8 +11,8 @@ from drifting_lanterns_odds import step_table
 
 probe = pytest.importorskip("_odds_lu_probe")
 
-# (base unit, balance, goal, loss limit) of the straight-up progression below: 120,000 states.
-STRAIGHT_UP_TERMS = (1, 12000, 12000, 12000)
+# (base unit, balance, goal, loss limit) of the straight-up progression below: 320,000 states.
+STRAIGHT_UP_TERMS = (1, 20000, 20000, 20000)
 
 
 def m_matrix(n, per_column, seed, transposed=False):
@@ -96,11 +96,13 @@ def test_a_factorisation_past_the_budget_is_refused_by_its_count():
 
 
 def test_a_step_table_whose_factors_pass_the_budget_is_refused_with_too_large():
-    # A straight up tripled after each loss: a win jumps the balance 35 stakes up, a loss one
-    # stake down, so the band is too wide and the sparse LU's factors fill in far past what
-    # the states take: counted, and refused before the factorisation.
-    steps = [{"bets": [{"bet": "straight", "pockets": [17], "stake": k}], "up": 1, "down": i % 5 + 1}
-             for i, k in enumerate((1, 3, 9, 27, 81), 1)]
+    # A straight up tripled after each loss, eight times: a win jumps the balance 35 stakes
+    # up and a round of eight losses takes 3,280 units down. Reduced to its first step, the
+    # band's narrow side (those 3,280 units) times its 40,000 balances passes the budget,
+    # and so do the sparse LU's factors, their count stopped there: both counted, and
+    # refused before any arithmetic.
+    steps = [{"bets": [{"bet": "straight", "pockets": [17], "stake": 3 ** (i - 1)}], "up": 1, "down": i % 8 + 1}
+             for i in range(1, 9)]
     table = step_table.from_data({"steps": steps, "wheel": "single"})
     with pytest.raises(odds.TooLarge) as refused:
         odds.strategy_odds(table, *STRAIGHT_UP_TERMS)

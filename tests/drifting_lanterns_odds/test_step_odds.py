@@ -251,12 +251,20 @@ def test_progress_is_told_and_what_it_raises_stops_the_solve():
         odds.strategy_odds(column, 0.5, 300, 30, 200, progress=stop)
 
 
-@pytest.mark.parametrize("path, args", [
-    ("column-progression.toml", (0.05, 300, 30, 200)),  # a band too wide: the sparse LU
-    ("capped-martingale.toml", (0.05, 300, 30, 200)),   # a narrow band: banded elimination
-])
-def test_both_ways_of_solving_keep_the_edge_and_lose_no_game(path, args):
-    table = odds.load_strategy(Path(__file__).parents[2] / "examples" / path)
+# Nine thousand units staked after a loss on red: reduced to its first step, the band spans
+# 9,000 units down, thousands of times the sparse LU's work, whose few long moves leave it
+# little fill.
+NINE_THOUSAND = table_of(([("red", None, 1)], 1, 2), ([("red", None, 9000)], 1, 1))
+
+
+@pytest.mark.parametrize("table, args", [
+    (NINE_THOUSAND, (1, 10000, 9100, 9100)),          # the sparse LU
+    ("capped-martingale.toml", (0.05, 300, 30, 200)),  # banded elimination
+    ("column-progression.toml", (0.05, 300, 30, 200)),
+], ids=["sparse LU", "capped martingale", "column progression"])
+def test_both_ways_of_solving_keep_the_edge_and_lose_no_game(table, args):
+    if isinstance(table, str):
+        table = odds.load_strategy(Path(__file__).parents[2] / "examples" / table)
     got = odds.strategy_odds(table, *args)
     kept = sum(staked * float(edge_of(kind, "single", "none")) for kind, staked in got.staked_by_bet.items())
     assert got.expected_final_balance - args[1] == pytest.approx(-kept, rel=1e-9)
