@@ -40,7 +40,7 @@ struct Table {
 std::uint64_t box_size(const Table& table, const systems::Terms& terms);
 
 // The figures of the game (terms: target, floor, table_max and when_short; the bet and wheel
-// fields unused). Throws std::length_error before any work when the box is larger than
+// fields unused). Throws TooLarge before any work when the box is larger than
 // `max_states`; refused with TooMuchMemory when what the solve would hold, counted before
 // its arithmetic, passes `memory_budget` (see visits.hpp).
 Figures solve_steps(const Table& table, const systems::Terms& terms, const systems::Money& money,
