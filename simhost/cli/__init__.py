@@ -8,16 +8,17 @@
 from __future__ import annotations
 
 import argparse
+import importlib
 import os
 import sys
 import traceback
 from importlib import metadata
 from types import ModuleType
+from dataclasses import dataclass
 from typing import Any, Sequence
 
-from ..analysis import BadSetting, EngineMissing
+from ..analysis import GAMES_PER_ESTIMATE, BadSetting, EngineMissing
 from . import arguments
-from .commands import ceiling, compare, demo, estimate, explore, frontend, odds, optimal, play
 from .printing import Console
 from ..check import Refused
 from .session import UserError
@@ -27,9 +28,30 @@ PROG = "python -m simhost"  # the name when run as a module
 DISTRIBUTION = "drifting-lanterns"
 
 
-COMMANDS: dict[str, ModuleType] = {command.NAME: command for command in (
-    estimate, optimal, play, frontend, demo, odds, explore, compare, ceiling,
-)}
+@dataclass(frozen=True)
+class Command:
+    """A row of the command registry: the line `--help` shows for the command. Its module in
+    `commands` (named as the command) is imported only when the command is asked for, so a
+    command starts without the others' imports."""
+
+    summary: str
+
+    @staticmethod
+    def module(name: str) -> ModuleType:
+        return importlib.import_module(f"{__name__}.commands.{name}")
+
+
+COMMANDS: dict[str, Command] = {
+    "estimate": Command(f"chance of reaching the goal, from {GAMES_PER_ESTIMATE} simulated games"),
+    "optimal": Command("the best base unit among the table's candidates"),
+    "play": Command("one live game on the simulated table"),
+    "frontend": Command("install the strategy into the sample front end and serve it"),
+    "demo": Command("estimate, optimal base unit and one accelerated game"),
+    "odds": Command("the exact chance, cost and length of a game"),
+    "explore": Command("exact odds over a grid of goals and loss limits"),
+    "compare": Command("the classic betting systems beside Drifting Lanterns, exactly"),
+    "ceiling": Command("the highest chance of the goal any way of betting gives, and its policy"),
+}
 
 
 def version() -> str:
@@ -45,24 +67,38 @@ def invoked_as() -> str:
     return PROG if name in ("", "-c", "__main__.py", "-m") else name
 
 
-def build_parser(prog: str = PROG) -> tuple[argparse.ArgumentParser, dict[str, arguments.Build]]:
-    """The parser, and per command how its request is built from the parsed arguments."""
+def named(argv: Sequence[str]) -> str | None:
+    """The command the arguments name: the first that is not an option (the parser's own
+    options take no value)."""
+    return next((a for a in argv if not a.startswith("-")), None)
+
+
+def build_parser(prog: str = PROG, argv: Sequence[str] = ()) -> tuple[argparse.ArgumentParser,
+                                                                      dict[str, arguments.Build]]:
+    """The parser, and how the request of the command the arguments name (if any) is built
+    from the parsed arguments: only that command's options are read, and its module imported."""
     parser = arguments.Parser(
         prog=prog,
         description="A simulated host for the Drifting Lanterns roulette plug-in: estimate, "
                     "choose a base unit and play on a simulated table.")
     parser.add_argument("--version", action="version", version=f"%(prog)s {version()}")
     subparsers = parser.add_subparsers(dest="command", metavar="COMMAND")
+    asked = named(argv)
     builders = {}
     for name, command in COMMANDS.items():
-        builders[name] = command.arguments(
-            subparsers.add_parser(name, help=command.HELP, description=command.DESCRIPTION))
+        if name != asked:
+            subparsers.add_parser(name, help=command.summary)
+            continue
+        module = Command.module(name)
+        builders[name] = module.arguments(
+            subparsers.add_parser(name, help=command.summary, description=module.DESCRIPTION))
     return parser, builders
 
 
 def parse(argv: Sequence[str] | None = None, prog: str | None = None) -> tuple[str, Any]:
     """The command named and its request; exits with status 2 on bad input."""
-    parser, builders = build_parser(prog or invoked_as())
+    argv = sys.argv[1:] if argv is None else list(argv)
+    parser, builders = build_parser(prog or invoked_as(), argv)
     args, unknown = parser.parse_known_args(argv)
     if unknown:
         parser.error(f"unrecognized arguments: {' '.join(unknown)}")
@@ -94,7 +130,7 @@ def command(argv: Sequence[str] | None = None, prog: str | None = None) -> int:
     name, request = parse(argv, prog)
     console = Console(prog)
     try:
-        return int(COMMANDS[name].run(request, console))
+        return int(Command.module(name).run(request, console))
     except KeyboardInterrupt:
         console.interrupted()
         return Status.INTERRUPTED

@@ -15,8 +15,6 @@ from ..requests import Amounts, HostSetting, TableLimit
 from ..session import open_session
 from ..status import Status
 
-NAME = "ceiling"
-HELP = "the highest chance of the goal any way of betting gives, and its policy"
 DESCRIPTION = ("Computes, exactly, the highest chance of reaching the goal that any way of betting gives at "
                "these amounts (one bet a spin, whole base units, never past the loss limit or the table's "
                "limit), with its expected result, total staked, spins, largest stake and the policy that "

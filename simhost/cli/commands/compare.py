@@ -19,8 +19,6 @@ from ..session import Session, open_session
 from ..status import Status
 from .odds import games_option, show_night
 
-NAME = "compare"
-HELP = "the classic betting systems beside Drifting Lanterns, exactly"
 DESCRIPTION = ("Computes, exactly, each betting system's chance of reaching the goal and of each other end, "
                "its expected result, total staked, spins and their time, its largest stake and median final "
                "balance, at the same base unit, balance, goal and loss limit; one row per system, sorted by "

@@ -12,8 +12,6 @@ from ..session import open_session
 from ..status import Status
 from . import odds, optimal, play
 
-NAME = "demo"
-HELP = "estimate, optimal base unit and one accelerated game"
 DESCRIPTION = ("The tour: an estimate, the optimal base unit and one accelerated game with that base "
                "unit, with the chart, the record and the report.")
 DEMO_SPEED = 1000.0

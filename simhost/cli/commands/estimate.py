@@ -15,8 +15,6 @@ from ..requests import Amounts, HostSetting
 from ..session import Session, observed, open_session
 from ..status import Status
 
-NAME = "estimate"
-HELP = f"chance of reaching the goal, from {GAMES_PER_ESTIMATE} simulated games"
 DESCRIPTION = ("Estimates the chance of reaching the goal before the loss limit stops play, from the "
                f"plug-in's {GAMES_PER_ESTIMATE} simulated games of {ESTIMATE_MEASURES}, with its 95% interval.")
 

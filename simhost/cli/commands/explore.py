@@ -16,8 +16,6 @@ from ..status import Status
 
 chance, money = figures.chance, figures.money
 
-NAME = "explore"
-HELP = "exact odds over a grid of goals and loss limits"
 DESCRIPTION = ("Computes the exact chance of reaching the goal and the expected result for every goal "
                "and loss limit of a grid, names the best cells and draws both as heatmaps. Without "
                "bounds the grid is sized to the balance.")

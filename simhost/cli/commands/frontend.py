@@ -12,8 +12,6 @@ from ..requests import HostSetting
 from ..session import UserError, form_path, open_session
 from ..status import Status
 
-NAME = "frontend"
-HELP = "install the strategy into the sample front end and serve it"
 DESCRIPTION = ("Copies the sample front end into a folder, runs the installer against it and serves it "
                "on 127.0.0.1. Submitting the strategy form saves it where 'play --form' reads it.")
 

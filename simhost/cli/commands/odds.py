@@ -22,8 +22,6 @@ from ..session import Session, open_session
 from ..status import Status
 from .estimate import plugins_estimate
 
-NAME = "odds"
-HELP = "the exact chance, cost and length of a game"
 DESCRIPTION = ("Computes a game's exact figures, not sampled: the chance of reaching the goal and of each "
                "other end, the expected result, the expected number of spins and the time they take at "
                "the table. With --strategy, those of a strategy file's own step table instead.")

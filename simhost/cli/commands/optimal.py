@@ -20,8 +20,6 @@ from ..status import Status
 
 chance, money = figures.chance, figures.money
 
-NAME = "optimal"
-HELP = "the best base unit among the table's candidates"
 DESCRIPTION = ("Estimates every candidate base unit the host offers for the casino, table and currency, "
                "and names the one most likely to reach the goal.")
 

@@ -20,8 +20,6 @@ from ..requests import Amounts, HostSetting, Place
 from ..session import Session, UserError, environment, form_path, host_writes_to, observed, open_session
 from ..status import Status
 
-NAME = "play"
-HELP = "one live game on the simulated table"
 DESCRIPTION = ("Plays one game on the simulated table, accelerated unless --real-time is given, and "
                "shows the outcome, the chart, the record and the report.")
 
