@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <type_traits>
 
 #include "drifting_lanterns_odds/sparse_lu.hpp"
 #include "drifting_lanterns_odds/sum.hpp"
@@ -70,16 +71,6 @@ double inflow(const InMoves& m, std::size_t w, const double* x) {
     for (std::uint32_t e = m.first[w]; e < m.first[w + 1]; ++e) s += m.in[e].second * x[m.in[e].first];
     return s;
 }
-double inflow(const SpinMoves& m, std::size_t w, const double* x) {
-    // The wins and the losses summed apart, each times its chance once.
-    double won = 0, lost = 0;
-    for (std::uint32_t e = m.first[w]; e < m.first[w + 1]; ++e) {
-        const std::uint32_t v = m.in[e];
-        ((v & 1U) != 0 ? won : lost) += x[v >> 1];
-    }
-    return m.chance[1] * won + m.chance[0] * lost;
-}
-
 // One sweep's update of the states [begin, end) in order (`part`: scratch, one per state).
 void update(const InMoves& m, const std::vector<double>& f, double* x, std::vector<double>&, std::size_t begin,
             std::size_t end) {
@@ -88,34 +79,60 @@ void update(const InMoves& m, const std::vector<double>& f, double* x, std::vect
         x[w] = m.self[w] == 0 ? s : s / (1.0 - m.self[w]);
     }
 }
-void update(const SpinMoves& m, const std::vector<double>& f, double* x, std::vector<double>& part, std::size_t begin,
-            std::size_t end) {
+// The sums a checked sweep takes of the visits: what has left, the spins, the stakes.
+struct Sums {
+    Sum out, spins, staked;
+    void add(double x, double out_chance, double weight) {
+        out += x * out_chance;
+        spins += x;
+        staked += x * weight;
+    }
+};
+
+// The same for a part of spins' moves; on a checked sweep (`Check`) it also adds each
+// state's visits to `sums` once they are final for this sweep (a pair's earlier state's
+// when its later one is solved), so that no second pass reads them.
+template <bool Check>
+void update(const SpinMoves& m, const std::vector<double>& f, const std::vector<double>& weight, double* x,
+            std::vector<double>& part, std::size_t begin, std::size_t end, Sums& sums) {
+    const double c_won = m.chance[1], c_lost = m.chance[0];
+    const std::uint32_t* const in = m.in.data();
     for (std::size_t w = begin; w < end; ++w) {
         const std::uint8_t pair = m.pair[w];
+        // A pair's last move in is the other's, left out of its own inflow `s`. The wins'
+        // and the losses' visits are summed apart without a branch (which of the two a move
+        // is follows no pattern a predictor learns).
+        const std::uint32_t stop = m.first[w + 1] - (pair != 0 ? 1U : 0U);
+        double won = 0, lost = 0;
+        for (std::uint32_t e = m.first[w]; e < stop; ++e) {
+            const std::uint32_t v = in[e];
+            const double xv = x[v >> 1];
+            const auto is_win = static_cast<double>(v & 1U);  // 0 or 1: the products are exact
+            won += is_win * xv;
+            lost += xv - is_win * xv;
+        }
+        const double s = f[w] + c_won * won + c_lost * lost;
         if (pair == 0) {
-            const double s = f[w] + inflow(m, w, x);
             x[w] = m.self[w] == 0 ? s : s / (1.0 - m.self[w]);
+            if constexpr (Check) sums.add(x[w], m.out[w], weight[w]);
             continue;
         }
-        // A pair's last move in is the other's, left out of its own inflow `s`.
-        const std::uint32_t last = m.in[m.first[w + 1] - 1];
-        double won = 0, lost = 0;
-        for (std::uint32_t e = m.first[w]; e + 1 < m.first[w + 1]; ++e) {
-            const std::uint32_t v = m.in[e];
-            ((v & 1U) != 0 ? won : lost) += x[v >> 1];
-        }
-        const double s = f[w] + m.chance[1] * won + m.chance[0] * lost;
+        const std::uint32_t last = in[m.first[w + 1] - 1];
         const std::uint32_t u = last >> 1;
         if (pair == 1) {
             part[w] = s;
             x[w] = s + m.chance[last & 1U] * x[u];
         } else {
             // x_u = part_u + c_wu x_w and x_w = s + c_uw x_u, solved together.
-            const std::uint32_t back = m.in[m.first[u + 1] - 1];
+            const std::uint32_t back = in[m.first[u + 1] - 1];
             const double c_wu = m.chance[back & 1U], c_uw = m.chance[last & 1U];
             const double xu = (part[u] + c_wu * s) / (1.0 - c_wu * c_uw);
             x[u] = xu;
             x[w] = s + c_uw * xu;
+            if constexpr (Check) {
+                sums.add(xu, m.out[u], weight[u]);
+                sums.add(x[w], m.out[w], weight[w]);
+            }
         }
     }
 }
@@ -136,7 +153,7 @@ bool swept(const Moves& m, const std::vector<double>& f, const std::vector<doubl
         // The sums are taken every `checked_every` sweeps only (the rule then reads the
         // increments and their ratio over that many sweeps: the same bound holds).
         const bool check = sweep % checked_every == 0;
-        Sum out, spins, staked;
+        Sums sums;
         for (std::size_t begin = 0; begin < n; begin += tick_every) {
             const std::size_t end = std::min<std::size_t>(n, begin + tick_every);
             if (until_tick <= end - begin) {
@@ -145,19 +162,25 @@ bool swept(const Moves& m, const std::vector<double>& f, const std::vector<doubl
             } else {
                 until_tick -= end - begin;
             }
-            update(m, f, xs, part, begin, end);
+            if constexpr (std::is_same_v<Moves, SpinMoves>) {
+                if (check) update<true>(m, f, weight, xs, part, begin, end, sums);
+                else update<false>(m, f, weight, xs, part, begin, end, sums);
+            } else {
+                update(m, f, xs, part, begin, end);
+            }
         }
         if (check) {
-            // After the sweep: a pair's update may raise an earlier state's visits.
-            for (std::size_t w = 0; w < n; ++w) {
-                if ((w & (tick_every - 1)) == tick_every - 1) tick();
-                out += xs[w] * m.out[w];
-                spins += xs[w];
-                staked += xs[w] * weight[w];
+            if constexpr (!std::is_same_v<Moves, SpinMoves>) {
+                // After the sweep: taken in the update for a part of spins' moves.
+                for (std::size_t w = 0; w < n; ++w) {
+                    if ((w & (tick_every - 1)) == tick_every - 1) tick();
+                    sums.add(xs[w], m.out[w], weight[w]);
+                }
             }
-            spins_tail.next(spins.value());
-            staked_tail.next(staked.value());
-            if (total_in - out.value() <= mass_tolerance * total_in && spins_tail.done && staked_tail.done) return true;
+            spins_tail.next(sums.spins.value());
+            staked_tail.next(sums.staked.value());
+            if (total_in - sums.out.value() <= mass_tolerance * total_in && spins_tail.done && staked_tail.done)
+                return true;
         }
         if (sweep >= sweeps_before_lu && n <= largest_factorised) return false;
     }
