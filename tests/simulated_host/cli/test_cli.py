@@ -46,6 +46,18 @@ def test_every_command_has_help(tmp_path, command, flag):
     assert ("--seed" in done.stdout) == (command not in ("explore", "compare"))
 
 
+def test_a_command_imports_no_other_commands_module(tmp_path):
+    # A fresh interpreter: this one has imported every command for the tests above.
+    listed = ("import sys; from simhost.cli import parse; parse(['compare', '--goal', '5']); "
+              "print(' '.join(sorted(m for m in sys.modules if m.startswith('simhost.cli.commands.'))))")
+    done = subprocess.run([sys.executable, "-c", listed], cwd=tmp_path, capture_output=True, text=True,
+                          env={**os.environ, "PYTHONPATH": str(ROOT)}, timeout=120)
+    assert done.returncode == 0, done.stderr
+    # compare prints a night with odds' own printing.
+    assert done.stdout.split() == ["simhost.cli.commands.compare", "simhost.cli.commands.estimate",
+                                   "simhost.cli.commands.odds"]
+
+
 @pytest.mark.parametrize("args, request_", [
     (["estimate"], estimate.Request()),
     (["optimal"], optimal.Request()),
