@@ -22,10 +22,11 @@ import json
 import os
 import random
 import re
-import signal
 import subprocess
 import sys
 import time
+
+import interrupt  # bench/interrupt.py, beside this script
 
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -166,15 +167,7 @@ def interrupted(index):
 def latency(index, delay):
     """Sends SIGINT `delay` seconds into the solve: the seconds until it stopped (None when it
     finished first)."""
-    process = subprocess.Popen([sys.executable, __file__, "--interrupt", str(index)], stdout=subprocess.PIPE,
-                               text=True)
-    assert process.stdout.readline().strip() == "ready"
-    time.sleep(delay)
-    sent = time.time()
-    process.send_signal(signal.SIGINT)
-    out = json.loads(process.stdout.readline())
-    process.wait()
-    return out["stopped"] - sent if "stopped" in out else None
+    return interrupt.latency([sys.executable, __file__, "--interrupt", str(index)], delay)
 
 
 def run(side, index):

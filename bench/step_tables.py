@@ -29,13 +29,14 @@ import argparse
 import json
 import os
 import re
-import signal
 import subprocess
 import sys
 import time
 
 import drifting_lanterns_odds as odds
 from drifting_lanterns_odds import step_table
+
+import interrupt  # bench/interrupt.py, beside this script
 
 GAMES = [(0.5, 300, 30, 200), (0.1, 300, 30, 200), (0.02, 300, 30, 200)]
 DOZEN = list(range(25, 37))
@@ -138,15 +139,7 @@ def interrupted(case):
 
 
 def latency(python, case, delay):
-    process = subprocess.Popen([python, os.path.abspath(__file__), "--interrupt", json.dumps(case)],
-                               stdout=subprocess.PIPE, text=True)
-    assert process.stdout.readline().strip() == "ready"
-    time.sleep(delay)
-    sent = time.time()
-    process.send_signal(signal.SIGINT)
-    out = json.loads(process.stdout.readline())
-    process.wait()
-    return out["stopped"] - sent if "stopped" in out else None
+    return interrupt.latency([python, os.path.abspath(__file__), "--interrupt", json.dumps(case)], delay)
 
 
 def side(got):
