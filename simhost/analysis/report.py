@@ -40,6 +40,24 @@ def rows(setting: Setting, odds: Any, timing: Timing, currency: str) -> list[tup
     return table
 
 
+def ends_text(setting: Setting) -> str:
+    """How a game ends, by what a stake that cannot be placed does (when_short)."""
+    limited = setting.table_max is not None
+    over = ("the next stake of one of its bets would be above it" if own_table(setting)
+            else "its next stake would be above it")
+    if setting.when_short == "cap":
+        return ("When the next stake would take the balance below the loss limit"
+                + (" or be above the table's limit" if limited else "")
+                + ", the most allowed is staked instead; a game stops at the loss limit when that is nothing.")
+    if setting.when_short == "restart":
+        return ("When the next stake cannot be placed (below the loss limit"
+                + (" or above the table's limit" if limited else "")
+                + "), the progression starts over from its first stake; a game stops when even that cannot "
+                  "be placed.")
+    return ("A game stops at the loss limit when its next stake would take the balance below it"
+            + (f", and at the table's limit when {over}." if limited else "."))
+
+
 def report(settings: Sequence[Setting], results: Sequence[Any], timing: Timing, *, currency: str,
            heading: str, heads: Sequence[str] | None = None, wheel: str = "single",
            width: int = columns.WIDTH) -> list[str]:
@@ -51,12 +69,7 @@ def report(settings: Sequence[Setting], results: Sequence[Any], timing: Timing, 
     heads = [s.mode for s in settings] if heads is None else list(heads)
     lines = columns.prose(f"Exact odds of a game: {heading}", width, hang="  ")
     lines += columns.table(["", *heads], body, width, indent="  ")
-    ends = "A game stops at the loss limit when its next stake would take the balance below it"
-    if settings[0].table_max is not None:
-        ends += (", and at the table's limit when the next stake of one of its bets would be above it." if own_table(settings[0])
-                 else ", and at the table's limit when its next stake would be above it.")
-    else:
-        ends += "."
+    ends = ends_text(settings[0])
     lines += columns.prose(ends, width, indent="  ", hang="  ")
     if any(r.expected_final_balance < s.balance for s, r in zip(settings, results)):
         lines += columns.prose(f"On average the game loses money: the {wheel} zero gives the house its "

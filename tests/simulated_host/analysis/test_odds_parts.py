@@ -6,6 +6,7 @@ from types import SimpleNamespace
 
 import pytest
 
+from simhost.analysis.report import ends_text
 from simhost.analysis import (DEFAULT_GOALS, DEFAULT_LOSSES, BadSetting, Ranking, Setting, axis, default_bounds, solve,
                           compute, solve_all, verdict, wilson)
 
@@ -117,3 +118,15 @@ def test_every_cell_of_a_grid_plays_under_the_tables_limit():
         for j, loss in enumerate(grid.losses):
             assert grid.odds[i][j] == solve(replace(limited, goal=goal, max_loss=loss))
     assert grid.odds[1][1].table_limit_chance > 0.5
+
+
+@pytest.mark.parametrize("when_short, limit, says, never", [
+    ("stop", 5, "stops at the loss limit when its next stake would take the balance below it, and at the "
+                "table's limit", "the most allowed"),
+    ("cap", 5, "below the loss limit or be above the table's limit, the most allowed is staked instead",
+     "when its next stake would take"),
+    ("restart", None, "the progression starts over from its first stake", "table's limit"),
+])
+def test_the_report_says_how_a_game_ends_by_what_a_short_stake_does(when_short, limit, says, never):
+    text = ends_text(Setting(1, 100, 10, 50, table_max=limit, when_short=when_short, strategy="martingale"))
+    assert says in text and never not in text
