@@ -134,6 +134,12 @@ class Setting:
     def with_mode(self, mode: str) -> "Setting":
         return replace(self, mode=mode)
 
+    @property
+    def own_table(self) -> bool:
+        """Whether it plays a player's step table (a strategy named by its text is Drifting
+        Lanterns or a system)."""
+        return not isinstance(self.strategy, str)
+
     def arguments(self) -> tuple[tuple[Money, Money, Money, Money], dict[str, Any]]:
         """Drifting Lanterns' game's arguments to the engine."""
         return ((self.base_unit, self.balance, self.goal, self.max_loss),
@@ -371,7 +377,7 @@ def limit_text(table_max: Money | None, currency: object = None, *, each_bet: bo
 def strategy_length(setting: Setting, progress: Progress | None = None) -> GameLength:
     """How long one game of the setting's system lasts (the engine's GameLength: its spins'
     percentiles and the chance it is still going after so many); Ctrl-C stops it."""
-    if not isinstance(setting.strategy, str):
+    if setting.own_table:
         raise BadSetting("the engine steps the named systems' games only, not a step table's")
     package = engine()
     args, options = setting.strategy_arguments()

@@ -7,12 +7,6 @@ from ..table import Timing, columns, figures
 from .engine import Setting, limit_held
 
 
-def own_table(setting: Setting) -> bool:
-    """Whether the game plays a step table, whose limit holds each bet (a strategy named by
-    its text is Drifting Lanterns or a system)."""
-    return not isinstance(setting.strategy, str)
-
-
 def rows(setting: Setting, odds: Any, timing: Timing, currency: str) -> list[tuple[str, str]]:
     target = setting.balance + setting.goal
     floor = setting.balance - setting.max_loss
@@ -23,7 +17,7 @@ def rows(setting: Setting, odds: Any, timing: Timing, currency: str) -> list[tup
         (f"stops at the loss limit ({figures.money(floor, currency)})", figures.chance(odds.loss_limit_chance)),
     ]
     if setting.table_max is not None:
-        held = limit_held(setting.table_max, currency, each_bet=own_table(setting))
+        held = limit_held(setting.table_max, currency, each_bet=setting.own_table)
         table.append((f"stops at the table's limit ({held})",
                       figures.chance(odds.table_limit_chance)))
     table += [
@@ -43,7 +37,7 @@ def rows(setting: Setting, odds: Any, timing: Timing, currency: str) -> list[tup
 def ends_text(setting: Setting) -> str:
     """How a game ends, by what a stake that cannot be placed does (when_short)."""
     limited = setting.table_max is not None
-    over = ("the next stake of one of its bets would be above it" if own_table(setting)
+    over = ("the next stake of one of its bets would be above it" if setting.own_table
             else "its next stake would be above it")
     if setting.when_short == "cap":
         return ("When the next stake would take the balance below the loss limit"

@@ -12,9 +12,9 @@ import importlib
 import os
 import sys
 import traceback
+from dataclasses import dataclass
 from importlib import metadata
 from types import ModuleType
-from dataclasses import dataclass
 from typing import Any, Sequence
 
 from ..analysis import GAMES_PER_ESTIMATE, BadSetting, EngineMissing
