@@ -233,6 +233,8 @@ def test_a_game_past_the_memory_budget_is_refused_at_once():
             call(0.01, 0, 3e5, 100, table_max=1)
 
 
+@pytest.mark.skipif(bool(os.environ.get("DL_SANITIZED")),
+                    reason="AddressSanitizer's quarantine keeps freed blocks resident: the peak says nothing")
 def test_a_solve_holds_one_level_at_a_time():
     # 10.7 million states: a solve that kept every state would hold about a gigabyte.
     # The child's own peak (VmHWM starts afresh at exec, unlike ru_maxrss).
@@ -243,9 +245,7 @@ def test_a_solve_holds_one_level_at_a_time():
     out = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, check=True).stdout
     states, peak = map(int, out.split())
     assert states == 10_668_876
-    # AddressSanitizer's quarantine keeps freed blocks resident: the peak says nothing there.
-    if not os.environ.get("DL_SANITIZED"):
-        assert peak < 128 * 2**20
+    assert peak < 128 * 2**20
     assert odds.game_size(0.01, 0, 100, 5, mode="Conservative").bytes < 64 * 2**20
 
 

@@ -4,6 +4,8 @@ import threading
 import time
 from concurrent.futures import ThreadPoolExecutor
 
+import pytest
+
 import drifting_lanterns_odds as odds
 
 LONG = ((0.01, 200, 100, 100), {"mode": "Conservative"})  # 28 million states, a few seconds
@@ -20,18 +22,29 @@ def test_another_thread_keeps_getting_turns_during_a_solve():
                 turns.append(1)
             time.sleep(0.001)  # gives the lock back and waits for it again
 
+    class Enough(Exception):
+        pass
+
+    reports = []
+
+    def progress(done_, total):
+        reports.append(len(turns))
+        # Holding the lock, the solve would let the thread in only while it calls progress:
+        # a turn or two per report. Many more turns than that and the point is made, so the
+        # rest of the solve (minutes under the sanitizers) is not needed.
+        if len(reports) > 2 and len(turns) > 2 * len(reports) + 10:
+            raise Enough
+
     thread = threading.Thread(target=host)
     thread.start()
-    reports = []
     try:
         solving.set()
-        odds.game_odds(*LONG[0], **LONG[1], progress=lambda d, t: reports.append(len(turns)))
+        with pytest.raises(Enough):
+            odds.game_odds(*LONG[0], **LONG[1], progress=progress)
         solving.clear()
     finally:
         done.set()
         thread.join()
-    # Holding the lock, the solve would have let the thread in only while it called progress.
-    assert len(turns) > 2 * len(reports) + 10, (len(turns), len(reports))
 
 
 GAMES = [
