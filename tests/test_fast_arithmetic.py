@@ -7,6 +7,8 @@ import pytest
 from hypothesis import example, given, settings
 from hypothesis import strategies as st
 
+from float_cases import spread_floats
+
 probe = pytest.importorskip("_drifting_lanterns_number_probe")
 
 int64 = st.one_of(st.integers(-2 ** 63, 2 ** 63 - 1), st.integers(-2 ** 54, 2 ** 54),
@@ -23,7 +25,7 @@ def same(a, b):
     return type(a) is type(b) and a == b
 
 
-@settings(max_examples=20000)
+@settings(max_examples=2000)
 @given(floats)
 @example(0.125)
 @example(-0.005)
@@ -35,6 +37,11 @@ def same(a, b):
 @example(5e-324)
 def test_rounding_to_cents_is_round_x_2(x):
     assert same(probe.round_cents(x), round(x, 2))
+
+
+def test_rounding_to_cents_is_round_x_2_over_many_floats():
+    wrong = [x for x in spread_floats(200_000, seed=1) if not same(probe.round_cents(x), round(x, 2))]
+    assert wrong == []
 
 
 @settings(max_examples=3000)

@@ -7,6 +7,8 @@ import pytest
 from hypothesis import example, given, settings
 from hypothesis import strategies as st
 
+from float_cases import spread_floats
+
 probe = pytest.importorskip("_drifting_lanterns_number_probe")
 
 ints = st.one_of(st.integers(-2 ** 70, 2 ** 70), st.sampled_from([2 ** 63 - 1, -2 ** 63, 2 ** 63, 2 ** 53 + 1]))
@@ -49,7 +51,7 @@ def test_arithmetic_and_comparisons(a, b):
         assert getattr(probe, name)(a, b) == bool(getattr(operator, name)(a, b)), name
 
 
-@settings(max_examples=5000)
+@settings(max_examples=1000)
 @given(st.one_of(floats, ties, ints, st.floats(-1e6, 1e6)))
 @example(0.125)
 @example(0.135)
@@ -60,6 +62,11 @@ def test_arithmetic_and_comparisons(a, b):
 @example(5e-324)
 def test_round2_is_round_x_2(x):
     assert same(probe.round2(x), round(x, 2))
+
+
+def test_round2_is_round_x_2_over_many_floats():
+    wrong = [x for x in spread_floats(200_000, seed=2) if not same(probe.round2(x), round(x, 2))]
+    assert wrong == []
 
 
 @given(st.one_of(st.integers(-80, 80), st.floats(-1100, 1100)))
