@@ -43,7 +43,8 @@ HANG_SECONDS = 60
 pytestmark = [pytest.mark.filterwarnings("ignore::hypothesis.errors.HypothesisWarning"),
               pytest.mark.filterwarnings("ignore:NotImplemented should not be used:DeprecationWarning")]
 
-FUZZ = settings(max_examples=EXAMPLES, deadline=None, print_blob=True,
+CHUNK = min(50, EXAMPLES)
+FUZZ = settings(max_examples=CHUNK, deadline=None, print_blob=True,
                 suppress_health_check=[HealthCheck.too_slow, HealthCheck.data_too_large,
                                        HealthCheck.filter_too_much])
 
@@ -228,6 +229,16 @@ class Clock:
     def over(self):
         return time.monotonic() - self.start > SECONDS
 
+    def run_until_over(self, run):
+        """Runs the hypothesis test `run` in rounds of CHUNK examples, EXAMPLES in all, until
+        the clock is over. In one round of them all, every example left when the clock runs
+        out would still be drawn (for nothing: the call is skipped), which took most of a
+        sanitized run's time."""
+        for _ in range(max(1, EXAMPLES // CHUNK)):
+            if self.over():
+                return
+            run()
+
 
 @pytest.mark.parametrize("name", list(STRATEGY_PARAMETERS))
 def test_strategy_function_survives_arbitrary_calls(dl, name, appdata, tmp_path_factory):
@@ -274,7 +285,7 @@ def test_strategy_function_survives_arbitrary_calls(dl, name, appdata, tmp_path_
         with bound(dl, **names), contextlib.redirect_stdout(out):
             attempt(function, args, kwargs)
 
-    run()
+    clock.run_until_over(run)
 
 
 def insertion_files():
@@ -337,4 +348,4 @@ def test_insertion_function_survives_arbitrary_calls(installer, name, tmp_path_f
             assert target.read_bytes() == content
         assert not (folder / "missing.html").exists()
 
-    run()
+    clock.run_until_over(run)

@@ -10,7 +10,8 @@ measured round grows: a leak of one object a call grows each round by `calls` bl
 least, while the noise of the interpreter's caches comes and goes (some rounds grow by a
 few blocks, never all by more than NOISE).
 The sanitized run allocates every object with malloc, which sys.getallocatedblocks() does
-not count: there the reference counts are checked, and ASan watches the memory."""
+not count: there the reference counts are checked, over fewer rounds, and ASan watches the
+memory."""
 import contextlib
 import gc
 import io
@@ -25,10 +26,12 @@ import fakehost
 import Percentages
 from oddities import LEAK_FIGURES, FakeTime, bound
 
-ROUNDS = 3
-WARM_UP_ROUNDS = 12
 NOISE = 10  # blocks a round may grow by without a leak (caches of the interpreter)
 COUNTS_BLOCKS = sys.getallocatedblocks() > 0
+# Without a count of blocks only the reference counts are checked, and one round after one
+# warm-up round shows a reference kept by a call as surely as three.
+ROUNDS = 3 if COUNTS_BLOCKS else 1
+WARM_UP_ROUNDS = 12 if COUNTS_BLOCKS else 1
 
 
 class Injected(Exception):
