@@ -1,7 +1,6 @@
 #include "drifting_lanterns_odds/ceiling.hpp"
 
 #include <Eigen/SparseCore>
-#include <Eigen/SparseLU>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -9,6 +8,7 @@
 #include <map>
 #include <optional>
 
+#include "drifting_lanterns_odds/eigen_lu.hpp"
 #include "drifting_lanterns_odds/sum.hpp"
 #include "drifting_lanterns_odds/quoted.hpp"
 
@@ -33,7 +33,6 @@ struct Action {
 };
 
 using Matrix = Eigen::SparseMatrix<double>;
-using LU = Eigen::SparseLU<Matrix, Eigen::COLAMDOrdering<int>>;
 
 // The problem over positions i = balance - floor: 0 is the loss floor (nothing can be
 // staked there), `top_` the target (every position from it on reaches the goal), the
@@ -129,8 +128,7 @@ public:
         }
         chain_.resize(n, n);
         chain_.setFromTriplets(entries.begin(), entries.end());
-        lu_.compute(chain_);
-        if (lu_.info() != Eigen::Success) throw std::runtime_error("a policy's chain could not be solved");
+        if (!lu_.factor(chain_)) throw std::runtime_error("a policy's chain could not be solved");
         Eigen::VectorXd x = lu_.solve(reach);
         x += lu_.solve(Eigen::VectorXd(reach - chain_ * x));
         for (int row = 0; row < n; ++row) value_[static_cast<std::size_t>(row) + 1] = x[row];
@@ -141,8 +139,8 @@ public:
     Eigen::VectorXd visits_from(std::int64_t start) {
         Eigen::VectorXd unit = Eigen::VectorXd::Zero(static_cast<int>(top_ - 1));
         unit[static_cast<int>(start - 1)] = 1.0;
-        Eigen::VectorXd x = lu_.transpose().solve(unit);
-        x += lu_.transpose().solve(Eigen::VectorXd(unit - chain_.transpose() * x));
+        Eigen::VectorXd x = lu_.solve_transposed(unit);
+        x += lu_.solve_transposed(Eigen::VectorXd(unit - chain_.transpose() * x));
         return x;
     }
 
@@ -214,7 +212,7 @@ private:
     std::vector<double> value_;    // per position, 0 .. top_
     std::vector<Action> policy_;   // per position, 1 .. top_ - 1 used
     Matrix chain_;
-    LU lu_;
+    EigenLU lu_;
 };
 
 std::string shown(double x) {

@@ -170,8 +170,7 @@ void LevelWalk::visits_by_lu(std::vector<double>& x) {
     }
     Eigen::SparseMatrix<double> a(n, n);
     a.setFromTriplets(entries_.begin(), entries_.end());
-    lu_.compute(a);
-    if (lu_.info() != Eigen::Success) throw std::runtime_error("a level of the chain could not be solved");
+    if (!lu_.factor(a)) throw std::runtime_error("a level of the chain could not be solved");
     Eigen::VectorXd inflow = Eigen::VectorXd::Zero(n);
     inflow[position[0]] = 1.0;
     const Eigen::VectorXd solved = lu_.solve(inflow);

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <Eigen/SparseCore>
-#include <Eigen/SparseLU>
 #include <array>
 #include <cstdint>
 #include <limits>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "drifting_lanterns_odds/chain.hpp"
+#include "drifting_lanterns_odds/eigen_lu.hpp"
 
 namespace odds {
 
@@ -118,7 +118,7 @@ private:
     std::int64_t holds_from_ = 0, holds_until_ = 0;
     bool truncated_ = false;
     std::vector<Eigen::Triplet<double>> entries_;
-    Eigen::SparseLU<Eigen::SparseMatrix<double>, Eigen::NaturalOrdering<int>> lu_;
+    EigenLU lu_{EigenLU::Order::natural};
 };
 
 }  // namespace odds

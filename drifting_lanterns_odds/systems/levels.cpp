@@ -1,7 +1,6 @@
 #include "drifting_lanterns_odds/systems/levels.hpp"
 
 #include <Eigen/SparseCore>
-#include <Eigen/SparseLU>
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -12,6 +11,7 @@
 #include <numeric>
 #include <unordered_map>
 
+#include "drifting_lanterns_odds/eigen_lu.hpp"
 #include "drifting_lanterns_odds/sum.hpp"
 #include "drifting_lanterns_odds/systems/state_table.hpp"
 #include "drifting_lanterns_odds/systems/sweeps.hpp"
@@ -331,9 +331,8 @@ std::map<std::int64_t, double> inflows(const std::vector<Record>& records, std::
     }
     Eigen::SparseMatrix<double> a(n, n);
     a.setFromTriplets(entries.begin(), entries.end());
-    Eigen::SparseLU<Eigen::SparseMatrix<double>, Eigen::COLAMDOrdering<int>> lu;
-    lu.compute(a);
-    if (lu.info() != Eigen::Success) throw std::runtime_error("the chain of the levels' roots could not be solved");
+    EigenLU lu;
+    if (!lu.factor(a)) throw std::runtime_error("the chain of the levels' roots could not be solved");
     Eigen::VectorXd e = Eigen::VectorXd::Zero(n);
     e[number.at(start)] = 1.0;
     const Eigen::VectorXd solved = lu.solve(e);

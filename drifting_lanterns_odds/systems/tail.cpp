@@ -2,7 +2,6 @@
 
 #include <Eigen/Dense>
 #include <Eigen/SparseCore>
-#include <Eigen/SparseLU>
 #include <algorithm>
 #include <array>
 #include <map>
@@ -11,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "drifting_lanterns_odds/eigen_lu.hpp"
 #include "drifting_lanterns_odds/refusals.hpp"
 
 namespace odds::systems {
@@ -327,9 +327,8 @@ LevelledFigures solve_tail(const Rule& rule, std::uint64_t max_states, const Tic
     Eigen::SparseMatrix<double> a(n, n);
     a.setFromTriplets(entries.begin(), entries.end());
     std::vector<Eigen::Triplet<double>>().swap(entries);
-    Eigen::SparseLU<Eigen::SparseMatrix<double>, Eigen::COLAMDOrdering<int>> lu;
-    lu.compute(a);
-    if (lu.info() != Eigen::Success) throw std::runtime_error("the chain below the repeating levels could not be solved");
+    EigenLU lu;
+    if (!lu.factor(a)) throw std::runtime_error("the chain below the repeating levels could not be solved");
     Eigen::VectorXd start = Eigen::VectorXd::Zero(n);
     start[0] = 1.0;
     const Eigen::VectorXd visits = lu.solve(start);
