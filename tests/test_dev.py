@@ -1,7 +1,8 @@
 """./dev as a new user meets it, in a fresh copy of the project with its own environment.
 
-A first setup builds everything (about a minute), so these run only when DL_DEV_TESTS=1
-(.ci/run sets it for its plain test run).
+A first setup builds everything, so these run only when DL_DEV_TESTS=1 (.ci/run sets it for
+its plain test run). With ccache installed the copy's build takes what the suite's own
+build compiled from the cache that ./dev named for the suite (CCACHE_DIR).
 """
 import os
 import shutil
@@ -65,12 +66,13 @@ def test_the_main_install_never_holds_test_only_modules(project):
     python = project / ".venv" / "bin" / "python"
     subprocess.run([str(python), "-m", "pip", "install", "--quiet", "--no-build-isolation", ".",
                     "--config-settings=cmake.define.DL_TEST_PROBES=ON"],
-                   cwd=project, check=True, capture_output=True, timeout=900)
+                   cwd=project, env={**os.environ, "CCACHE_BASEDIR": str(project)},  # as ./dev sets it
+                   check=True, capture_output=True, timeout=900)
     assert installed(project, f"{PROBE}*.so")
 
     dev(project, "main", "--help")
     assert installed(project, f"{PROBE}*.so") == []
-    [cache] = (project / "build").glob("*/CMakeCache.txt")
+    [cache] = (project / "build" / "main").glob("*/CMakeCache.txt")
     assert "DL_TEST_PROBES:BOOL=OFF" in cache.read_text()
     done = subprocess.run([str(python), "-c", f"import {PROBE}"], capture_output=True, text=True)
     assert done.returncode != 0 and "No module named" in done.stderr
