@@ -5,7 +5,12 @@
 namespace odds {
 
 struct EigenLU::Factors {
+    Factors() = default;
     virtual ~Factors() = default;
+    Factors(const Factors&) = delete;
+    Factors& operator=(const Factors&) = delete;
+    Factors(Factors&&) = delete;
+    Factors& operator=(Factors&&) = delete;
     virtual bool factor(const Eigen::SparseMatrix<double>& a) = 0;
     [[nodiscard]] virtual Eigen::VectorXd solve(const Eigen::VectorXd& b) const = 0;
     [[nodiscard]] virtual Eigen::VectorXd solve_transposed(const Eigen::VectorXd& b) = 0;

@@ -2,6 +2,7 @@
 odds_from): against the rational rendering of the chain started there, against game_odds
 at the start, and one spin at a time against the positions a spin leads to."""
 import math
+import os
 import random
 
 import pytest
@@ -123,8 +124,11 @@ def test_exactly_the_positions_a_game_reaches_are_answered(args, options):
     low, high = min(b for b, _, _ in reached), max(b for b, _, _ in reached)
     balances = [round(low + i * unit, 2) for i in range(-2, round((high - low) / unit) + 3)]
     top_step = max(step for _, _, step in reached)
+    # A refusal is a C++ exception, which costs a hundred times more under the sanitizers:
+    # there every seventh cycle start of the box is tried, which takes the same paths.
+    cycle_starts = balances[::7] if os.environ.get("DL_SANITIZED") else balances
     answered = refused = 0
-    for cycle_start in balances:
+    for cycle_start in cycle_starts:
         for balance in balances:
             if balance > cycle_start + unit:
                 continue
@@ -137,4 +141,4 @@ def test_exactly_the_positions_a_game_reaches_are_answered(args, options):
                     with pytest.raises(ValueError):
                         solved.odds_from(*position)
                     refused += 1
-    assert answered == len(reached) and refused > answered
+    assert answered == sum(1 for _, start, _ in reached if start in cycle_starts) and refused > answered
