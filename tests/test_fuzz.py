@@ -230,10 +230,10 @@ class Clock:
         return time.monotonic() - self.start > SECONDS
 
     def run_until_over(self, run):
-        """Runs the hypothesis test `run` in rounds of CHUNK examples, EXAMPLES in all, until
-        the clock is over. In one round of them all, every example left when the clock runs
-        out would still be drawn (for nothing: the call is skipped), which took most of a
-        sanitized run's time."""
+        """Runs the hypothesis test `run` in rounds of CHUNK examples (EXAMPLES in all,
+        rounded down to whole rounds) until the clock is over. In one round of them all,
+        every example left when the clock runs out would still be drawn, for nothing: the
+        call is skipped (seen: 23 s for a budget of 15 s)."""
         for _ in range(max(1, EXAMPLES // CHUNK)):
             if self.over():
                 return
