@@ -170,6 +170,7 @@
     // -- the layout ---------------------------------------------------------------------------------
 
     const CELL = 40;  // a number's box; the layout is drawn in these units and scaled to the panel
+    const LINE = 13;  // the distance between the lines of a box's label, for its 12-unit text
 
     // The zeros first, as the engine names pockets.
     function pocketKey(pocket) {
@@ -194,8 +195,12 @@
         const evens = [["low", "1 to 18"], ["even", "Even"], ["red", "Red"], ["black", "Black"], ["odd", "Odd"], ["high", "19 to 36"]];
         evens.forEach(([bet, label], k) => boxes.push({bet, label, x: CELL * (1 + 2 * k), y: below + CELL * 0.8,
             w: CELL * 2, h: CELL * 0.8}));
+        // The top line fills the corner under the zeros, beside both rows of boxes; its name,
+        // too long for one line in a number's width, stands on two.
         if (wheel !== "triple") {
-            boxes.push({bet: "top-line", label: wheel === "double" ? "0-00-3" : "0-3", x: 0, y: below, w: CELL, h: CELL * 0.8});
+            const zeros = ZEROS[wheel].join("-");
+            boxes.push({bet: "top-line", label: `${zeros}-1-2-3`, lines: [`${zeros}-`, "1-2-3"], x: 0, y: below,
+                w: CELL, h: CELL * 1.6});
         }
         return boxes;
     }
@@ -221,13 +226,18 @@
         const bets = Array.isArray(stepTable.steps[current].bets) ? stepTable.steps[current].bets : [];
         const chosen = new Set(bets.flatMap((b) => (Array.isArray(b.pockets) ? b.pockets.map(String) : [])));
         turned = (across, down, wide, deep) => (upright ? [DEEP - down - deep, across, deep, wide] : [across, down, wide, deep]);
-        const cell = (across, down, wide, deep, label, colour, onPick, on) => {
+        const cell = (across, down, wide, deep, label, colour, onPick, on, lines = null) => {
             const [x, y, w, h] = turned(across, down, wide, deep);
             const box = pressable(svgElement("g", {class: `pick ${colour}${on ? " chosen" : ""}`}, svg), label, on, onPick);
             svgElement("rect", {x: x + 1, y: y + 1, width: w - 2, height: h - 2, rx: 3}, box);
             const [cx, cy] = [x + w / 2, y + h / 2];
-            svgElement("text", {x: cx, y: cy + 5, "text-anchor": "middle",
-                ...(h > 1.5 * w && label.length > 3 ? {transform: `rotate(-90 ${cx} ${cy})`} : {})}, box, label);
+            if (lines) {  // a label on its lines, centred in its box
+                const text = svgElement("text", {"text-anchor": "middle"}, box);
+                lines.forEach((line, k) => svgElement("tspan", {x: cx, y: cy + 5 + (k - (lines.length - 1) / 2) * LINE}, text, line));
+            } else {
+                svgElement("text", {x: cx, y: cy + 5, "text-anchor": "middle",
+                    ...(h > 1.5 * w && label.length > 3 ? {transform: `rotate(-90 ${cx} ${cy})`} : {})}, box, label);
+            }
             return box;
         };
         const zeros = ZEROS[wheel];
@@ -246,7 +256,8 @@
         for (const outside of outsideBoxes(wheel)) {
             const on = bets.some((b) => b.bet === outside.bet
                 && (!outside.pockets || sameList(sortedPockets(b.pockets || []), outside.pockets)));
-            const box = cell(outside.x, outside.y, outside.w, outside.h, outside.label, "outside", () => pickBox(outside), on);
+            const box = cell(outside.x, outside.y, outside.w, outside.h, outside.label, "outside", () => pickBox(outside), on,
+                outside.lines);
             box.dataset.bet = outside.bet;
         }
         if ($("bet-kind").value === "layout") {

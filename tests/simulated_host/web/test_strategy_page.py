@@ -2,7 +2,8 @@
 the engine's, the file it downloads read by the command line's loader to the same figures,
 the page's address reopening it (on a narrow window), and the file opened again; a broken
 address says so; a table's own base unit played; every bet of the layout chosen on the
-drawing, by mouse and by keyboard; the table's final balances drawn."""
+drawing, by mouse and by keyboard; the top line's whole name in its box; the table's final
+balances drawn."""
 import base64
 import itertools
 import json
@@ -183,3 +184,36 @@ def test_every_bet_of_the_layout_is_on_the_drawing_for_mouse_and_keyboard(page, 
                                       return s.dataset.state === "ready"
                                              && JSON.parse(s.dataset.asked).steps[0].bets.at(-1).bet === "split"; }""",
                            timeout=WAIT_MS)
+
+
+def stand_up(page):
+    """A narrow window: the layout stands up, zero on top."""
+    page.set_viewport_size({"width": 390, "height": 900})
+    page.wait_for_selector("#layout.upright", timeout=WAIT_MS)
+
+
+# The top line's box, under the zeros: its whole name, inside its box, as large as the other
+# boxes' names; the box inside the layout, meeting no other.
+TOP_LINE = """() => {
+    const box = document.querySelector('#layout [data-bet="top-line"]'), text = box.querySelector("text");
+    const rect = box.querySelector("rect").getBoundingClientRect(), shown = text.getBoundingClientRect();
+    const inside = (a, b) => a.left >= b.left && a.right <= b.right && a.top >= b.top && a.bottom <= b.bottom;
+    const meet = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+    const size = (element) => parseFloat(getComputedStyle(element).fontSize);
+    return {text: text.textContent, name: box.getAttribute("aria-label"), fits: inside(shown, rect),
+            inLayout: inside(rect, document.getElementById("layout").getBoundingClientRect()),
+            met: [...document.querySelectorAll("#layout .pick")].filter((other) => other !== box
+                 && meet(rect, other.querySelector("rect").getBoundingClientRect())).map((other) => other.getAttribute("aria-label")),
+            asLarge: size(text) >= size(document.querySelector('#layout [data-bet="dozen"] text'))};
+}"""
+
+
+@pytest.mark.parametrize("orientation", ["lying", "upright"])
+@pytest.mark.parametrize("wheel, name", [("single", "0-1-2-3"), ("double", "0-00-1-2-3")])
+def test_the_top_line_shows_its_whole_name_inside_its_box(page, orientation, wheel, name):
+    page.wait_for_selector("#strategy[data-state=ready]", timeout=WAIT_MS)
+    page.select_option("#strategy-wheel", wheel)
+    if orientation == "upright":
+        stand_up(page)
+    assert page.evaluate(TOP_LINE) == {"text": name, "name": name, "fits": True, "inLayout": True, "met": [],
+                                       "asLarge": True}
