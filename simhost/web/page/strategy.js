@@ -222,13 +222,14 @@
         const upright = svg.parentElement.getBoundingClientRect().width < UPRIGHT_BELOW;
         svg.classList.toggle("upright", upright);
         svg.setAttribute("viewBox", upright ? `0 0 ${DEEP + 2} ${WIDE + 2}` : `0 0 ${WIDE + 2} ${DEEP + 2}`);
+        const focused = svg.contains(document.activeElement);  // drawn anew, the player stays on it
         svg.replaceChildren();
         const bets = Array.isArray(stepTable.steps[current].bets) ? stepTable.steps[current].bets : [];
         const chosen = new Set(bets.flatMap((b) => (Array.isArray(b.pockets) ? b.pockets.map(String) : [])));
         turned = (across, down, wide, deep) => (upright ? [DEEP - down - deep, across, deep, wide] : [across, down, wide, deep]);
-        const cell = (across, down, wide, deep, label, colour, onPick, on, lines = null) => {
+        const cell = (across, down, wide, deep, key, label, colour, onPick, on, lines = null) => {
             const [x, y, w, h] = turned(across, down, wide, deep);
-            const box = pressable(svgElement("g", {class: `pick ${colour}${on ? " chosen" : ""}`}, svg), label, on, onPick);
+            const box = pressable(svgElement("g", {class: `pick ${colour}${on ? " chosen" : ""}`}, svg), key, label, on, onPick);
             svgElement("rect", {x: x + 1, y: y + 1, width: w - 2, height: h - 2, rx: 3}, box);
             const [cx, cy] = [x + w / 2, y + h / 2];
             if (lines) {  // a label on its lines, centred in its box
@@ -243,12 +244,12 @@
         const zeros = ZEROS[wheel];
         zeros.forEach((zero, k) => {
             const h = CELL * 3 / zeros.length, pocket = pocketValue(zero);
-            const box = cell(0, zeroTop(zeros, k), CELL, h, zero, "green", () => pickPocket(pocket), chosen.has(zero));
+            const box = cell(0, zeroTop(zeros, k), CELL, h, zero, zero, "green", () => pickPocket(pocket), chosen.has(zero));
             box.dataset.pocket = zero;
             box.classList.toggle("picked", picked.includes(pocket));
         });
         for (let n = 1; n <= 36; n++) {
-            const box = cell(CELL * (1 + Math.floor((n - 1) / 3)), CELL * (2 - (n - 1) % 3), CELL, CELL, String(n),
+            const box = cell(CELL * (1 + Math.floor((n - 1) / 3)), CELL * (2 - (n - 1) % 3), CELL, CELL, String(n), String(n),
                 REDS.has(n) ? "red" : "black", () => pickPocket(n), chosen.has(String(n)));
             box.dataset.pocket = String(n);
             box.classList.toggle("picked", picked.includes(n));
@@ -256,7 +257,8 @@
         for (const outside of outsideBoxes(wheel)) {
             const on = bets.some((b) => b.bet === outside.bet
                 && (!outside.pockets || sameList(sortedPockets(b.pockets || []), outside.pockets)));
-            const box = cell(outside.x, outside.y, outside.w, outside.h, outside.label, "outside", () => pickBox(outside), on,
+            const key = outside.pockets ? `${outside.bet} ${outside.pockets[0]}` : outside.bet;
+            const box = cell(outside.x, outside.y, outside.w, outside.h, key, outside.label, "outside", () => pickBox(outside), on,
                 outside.lines);
             box.dataset.bet = outside.bet;
         }
@@ -266,23 +268,85 @@
                 const label = `${edge.bet} ${edge.pockets.join(", ")}`;
                 const on = bets.some((b) => b.bet === edge.bet && sameList(sortedPockets(b.pockets || []), edge.pockets));
                 const zone = pressable(svgElement("rect", {x, y, width: w, height: h, class: `edge${on ? " chosen" : ""}`}, svg),
-                    label, on, () => { picked = []; placeBet(edge.bet, edge.pockets); });
+                    label, label, on, () => { picked = []; placeBet(edge.bet, edge.pockets); });
                 svgElement("title", {}, zone, label);
                 zone.dataset.edge = edge.pockets.join(",");
             }
         }
+        const stop = layoutPart(layoutStop) || layoutParts()[0];
+        rove(stop);
+        if (focused) stop.focus({preventScroll: true});
     }
 
-    // A box or a line of the layout that takes a click, and Enter or Space once tabbed to,
-    // named for a screen reader by its bet.
-    function pressable(element, label, on, onPick) {
-        for (const [key, value] of Object.entries({tabindex: 0, role: "button", "aria-label": label,
-            "aria-pressed": String(Boolean(on))})) element.setAttribute(key, value);
+    // A box or a line of the layout that takes a click, and Enter or Space once focused, named
+    // for a screen reader by its bet; its key finds it again on the layout drawn anew.
+    function pressable(element, key, label, on, onPick) {
+        for (const [name, value] of Object.entries({tabindex: -1, role: "button", "aria-label": label,
+            "aria-pressed": String(Boolean(on)), "data-key": key})) element.setAttribute(name, value);
         element.addEventListener("click", onPick);
+        // On each box, not on the layout: Chromium makes an SVG element with a focus listener a stop of Tab.
+        element.addEventListener("focus", () => rove(element));
         element.addEventListener("keydown", (event) => {
             if (event.key === "Enter" || event.key === " ") { event.preventDefault(); onPick(); }
         });
         return element;
+    }
+
+    // The layout is one stop of Tab: the box or line focused last, at first the first zero. From
+    // it the arrow keys move to the neighbour as drawn, lying down or standing up; Home and End
+    // to the first and the last pocket.
+    let layoutStop = null;  // its key
+    let lastMove = null;  // the arrow's last move: the opposite arrow goes back where it came from
+
+    const layoutParts = () => [...$("layout").querySelectorAll("[data-key]")];
+    const layoutPart = (key) => layoutParts().find((part) => part.dataset.key === key);
+
+    function rove(part) {
+        for (const other of $("layout").querySelectorAll('[tabindex="0"]')) other.tabIndex = -1;
+        part.tabIndex = 0;
+        layoutStop = part.dataset.key;
+    }
+
+    const ARROWS = {ArrowLeft: [-1, 0], ArrowRight: [1, 0], ArrowUp: [0, -1], ArrowDown: [0, 1]};
+    const OPPOSITE = {ArrowLeft: "ArrowRight", ArrowRight: "ArrowLeft", ArrowUp: "ArrowDown", ArrowDown: "ArrowUp"};
+
+    // The neighbour of a box or a line in an arrow's direction, from the boxes as drawn: one
+    // that reaches past it (its middle and its far side ahead: a line on a box's own side is
+    // not past it) and faces it (their spans across the direction overlap), the nearest by the
+    // gap between them, then by how far its middle is off the line of travel.
+    function neighbour(from, arrow) {
+        const [dx, dy] = ARROWS[arrow], ahead = dx || dy;
+        const drawn = (part) => (part.tagName === "rect" ? part : part.querySelector("rect")).getBBox();
+        const along = (box) => (dx ? [box.x, box.x + box.width] : [box.y, box.y + box.height]);
+        const across = (box) => (dx ? [box.y, box.y + box.height] : [box.x, box.x + box.width]);
+        const middle = ([low, high]) => (low + high) / 2;
+        const back = lastMove && lastMove.to === from.dataset.key && lastMove.arrow === OPPOSITE[arrow] ? lastMove.from : null;
+        const a = drawn(from);
+        let best = null, least = Infinity;
+        for (const part of layoutParts()) {
+            const b = drawn(part);
+            const far = ahead > 0 ? along(b)[1] - along(a)[1] : along(a)[0] - along(b)[0];
+            if (part === from || ahead * (middle(along(b)) - middle(along(a))) < 0.5 || far < 0.5) continue;
+            if (Math.min(across(a)[1], across(b)[1]) <= Math.max(across(a)[0], across(b)[0])) continue;
+            const gap = Math.max(0, ahead > 0 ? along(b)[0] - along(a)[1] : along(a)[0] - along(b)[1]);
+            const distance = part.dataset.key === back ? -1 : gap + Math.abs(middle(across(b)) - middle(across(a)));
+            if (distance < least) [best, least] = [part, distance];
+        }
+        return best;
+    }
+
+    function layoutKey(event) {
+        const from = event.target.closest("[data-key]");
+        if (!from || event.altKey || event.metaKey || event.shiftKey) return;
+        let to;
+        if (ARROWS[event.key]) to = neighbour(from, event.key);
+        else if (event.key === "Home") to = layoutParts()[0];  // the zeros are drawn first
+        else if (event.key === "End") to = layoutPart("36");
+        else return;
+        event.preventDefault();  // the page does not scroll under the arrows
+        if (!to) return;
+        lastMove = ARROWS[event.key] ? {from: from.dataset.key, to: to.dataset.key, arrow: event.key} : null;
+        to.focus();
     }
 
     const EDGE = 12;  // the depth of a line or a corner between numbers that takes a click
@@ -471,7 +535,7 @@
             }
             element("p", {class: "refusal", id: `step-${number}-error`, "aria-live": "polite"}, item);
         });
-        $("picking").textContent = `Click the layout, or tab to a box or a line and press Enter, to place a bet on step ${current + 1}.`;
+        $("picking").textContent = `Click the layout, or tab to it, move to a box or a line with the arrow keys and press Enter, to place a bet on step ${current + 1}.`;
     }
 
     function removeStep(index) {
@@ -616,6 +680,7 @@
     for (const name of ["wheel", "rule", "when_short"]) {
         $(`strategy-${name}`).addEventListener("change", () => { stepTable[name] = $(`strategy-${name}`).value; picked = []; edited(); });
     }
+    $("layout").addEventListener("keydown", layoutKey);
     $("bet-kind").addEventListener("change", () => { picked = []; $("pick-hint").textContent = ""; drawLayout(); });
     $("add-step").addEventListener("click", addStep);
     $("download-strategy").addEventListener("click", download);

@@ -2,7 +2,8 @@
 the engine's, the file it downloads read by the command line's loader to the same figures,
 the page's address reopening it (on a narrow window), and the file opened again; a broken
 address says so; a table's own base unit played; every bet of the layout chosen on the
-drawing, by mouse and by keyboard; the top line's whole name in its box; the table's final
+drawing, by mouse and by keyboard; the layout one stop of Tab, its arrows moving as it is
+drawn, lying down or standing up; the top line's whole name in its box; the table's final
 balances drawn."""
 import base64
 import itertools
@@ -138,6 +139,34 @@ def drawn_bets(page):
         e.getAttribute("aria-label"), e.dataset.edge || e.dataset.pocket || null, e.tabIndex])""")
 
 
+# From the layout's first box, every arrow from every box reached: the names of those never
+# reached. Key events sent by the page itself, for speed; the walks below press real keys.
+UNREACHED = """() => {
+    const parts = () => [...document.querySelectorAll("#layout [data-key]")];
+    const seen = new Set([parts()[0].dataset.key]), queue = [...seen];
+    while (queue.length) {
+        const key = queue.shift();
+        for (const arrow of ["ArrowLeft", "ArrowRight", "ArrowUp", "ArrowDown"]) {
+            const from = parts().find((part) => part.dataset.key === key);
+            from.focus();
+            from.dispatchEvent(new KeyboardEvent("keydown", {key: arrow, bubbles: true}));
+            const to = document.activeElement.dataset.key;
+            if (!seen.has(to)) { seen.add(to); queue.push(to); }
+        }
+    }
+    return parts().filter((part) => !seen.has(part.dataset.key)).map((part) => part.getAttribute("aria-label"));
+}"""
+
+
+def unreached_by_arrows(page):
+    return page.evaluate(UNREACHED)
+
+
+def focused(page):
+    """The name of the box or line of the layout that has the focus, or None."""
+    return page.evaluate("document.activeElement.closest('#layout [data-key]')?.getAttribute('aria-label') ?? null")
+
+
 def engine_pockets(names):
     return [name if name in ("00", "000") else int(name) for name in names]
 
@@ -156,7 +185,8 @@ def test_every_bet_of_the_layout_is_on_the_drawing_for_mouse_and_keyboard(page, 
     page.wait_for_selector("#strategy[data-state=ready]", timeout=WAIT_MS)
     page.select_option("#strategy-wheel", wheel)
     drawn = drawn_bets(page)
-    assert all(tab == 0 for _, _, tab in drawn)  # each one a stop of the keyboard, named
+    assert sorted(tab for _, _, tab in drawn) == [-1] * (len(drawn) - 1) + [0]  # the layout is one stop of Tab
+    assert unreached_by_arrows(page) == []  # and each one, named, is reached from it by the arrows
     lines = {}
     for label, pockets, _ in drawn:
         if pockets and "," in pockets:  # a line or a corner: its name says its bet and pockets
@@ -190,6 +220,59 @@ def stand_up(page):
     """A narrow window: the layout stands up, zero on top."""
     page.set_viewport_size({"width": 390, "height": 900})
     page.wait_for_selector("#layout.upright", timeout=WAIT_MS)
+
+
+# From 17, the arrows as the player sees the layout: lying down, zero on the left and 3 above
+# 1; standing up, zero on top and 1 left of 3. By number (straight up), then on a table's
+# lines. A box left by an arrow is where the opposite one goes back to (not 16, just as near).
+WALKS = {
+    "lying": ([("ArrowRight", "20"), ("ArrowUp", "21"), ("ArrowLeft", "18"), ("ArrowDown", "17"), ("ArrowRight", "20"),
+               ("ArrowDown", "19"), ("ArrowDown", "2nd 12"), ("ArrowUp", "19"), ("Home", "0"), ("ArrowRight", "2"),
+               ("ArrowLeft", "0"), ("ArrowDown", "0-1-2-3"), ("ArrowRight", "1st 12"), ("ArrowDown", "1 to 18"),
+               ("End", "36"), ("ArrowRight", "2 to 1"), ("ArrowRight", "2 to 1")],
+              [("ArrowRight", "split 17, 20"), ("ArrowUp", "corner 17, 18, 20, 21"), ("ArrowLeft", "split 17, 18"),
+               ("ArrowDown", "17"), ("ArrowDown", "split 16, 17")]),
+    "upright": ([("ArrowRight", "18"), ("ArrowUp", "15"), ("ArrowLeft", "14"), ("ArrowDown", "17"), ("ArrowDown", "20"),
+                 ("ArrowLeft", "19"), ("ArrowLeft", "2nd 12"), ("ArrowRight", "19"), ("Home", "0"), ("ArrowDown", "2"),
+                 ("ArrowUp", "0"), ("ArrowLeft", "0-1-2-3"), ("ArrowDown", "1st 12"), ("ArrowLeft", "1 to 18"),
+                 ("End", "36"), ("ArrowDown", "2 to 1"), ("ArrowDown", "2 to 1")],
+                [("ArrowRight", "split 17, 18"), ("ArrowDown", "corner 17, 18, 20, 21"), ("ArrowLeft", "split 17, 20"),
+                 ("ArrowUp", "17"), ("ArrowUp", "split 14, 17")]),
+}
+
+
+@pytest.mark.parametrize("orientation", WALKS)
+def test_the_arrows_move_over_the_layout_as_it_is_drawn(page, orientation):
+    page.wait_for_selector("#strategy[data-state=ready]", timeout=WAIT_MS)
+    if orientation == "upright":
+        stand_up(page)
+    by_number, on_lines = WALKS[orientation]
+    for kind, walk in (("straight", by_number), ("layout", on_lines)):
+        page.select_option("#bet-kind", kind)
+        page.focus('#layout g[data-pocket="17"]')
+        assert [(key, page.keyboard.press(key) or focused(page)) for key, _ in walk] == walk, kind
+        assert unreached_by_arrows(page) == [], kind
+
+
+def test_the_layout_is_one_stop_of_tab_that_keeps_its_place_through_a_pick(page):
+    page.wait_for_selector("#strategy[data-state=ready]", timeout=WAIT_MS)
+    assert page.get_attribute("#layout", "role") == "group"
+    assert "the arrow keys move" in page.get_attribute("#layout", "aria-label")
+    page.focus("#bet-stake")
+    page.keyboard.press("Tab")
+    assert focused(page) == "0"  # at first, its first box
+    page.keyboard.press("End")
+    page.keyboard.press("Enter")  # drawn anew with the bet on it, the focus stays on its box
+    page.wait_for_function("[...document.querySelectorAll('#steps .bet-name')].some(e => e.textContent === 'straight 36')",
+                           timeout=WAIT_MS)
+    assert focused(page) == "36" and page.evaluate("document.activeElement.getAttribute('aria-pressed')") == "true"
+    page.keyboard.press("ArrowLeft")
+    assert focused(page) == "split 33, 36"
+    page.keyboard.press("Tab")  # out of the layout at once, to the step after it
+    assert focused(page) is None and page.evaluate("document.activeElement.classList.contains('bet-here')")
+    page.keyboard.press("Shift+Tab")  # and back to the box focused last
+    assert focused(page) == "split 33, 36"
+    assert page.locator('#layout [tabindex="0"]').count() == 1
 
 
 # The top line's box, under the zeros: its whole name, inside its box, as large as the other
