@@ -191,7 +191,8 @@
         const boxes = [0, 1, 2].map((d) => ({bet: "dozen", pockets: numbers((n) => Math.ceil(n / 12) === d + 1),
             label: ["1st 12", "2nd 12", "3rd 12"][d], x: CELL * (1 + 4 * d), y: below, w: CELL * 4, h: CELL * 0.8}));
         [3, 2, 1].forEach((column, row) => boxes.push({bet: "column", pockets: numbers((n) => (n - 1) % 3 === column - 1),
-            label: "2 to 1", x: right, y: row * CELL, w: CELL, h: CELL}));
+            label: "2 to 1", name: `${["1st", "2nd", "3rd"][column - 1]} column (2 to 1)`, x: right, y: row * CELL, w: CELL,
+            h: CELL}));
         const evens = [["low", "1 to 18"], ["even", "Even"], ["red", "Red"], ["black", "Black"], ["odd", "Odd"], ["high", "19 to 36"]];
         evens.forEach(([bet, label], k) => boxes.push({bet, label, x: CELL * (1 + 2 * k), y: below + CELL * 0.8,
             w: CELL * 2, h: CELL * 0.8}));
@@ -261,6 +262,7 @@
             const box = cell(outside.x, outside.y, outside.w, outside.h, key, outside.label, "outside", () => pickBox(outside), on,
                 outside.lines);
             box.dataset.bet = outside.bet;
+            if (outside.name) box.setAttribute("aria-label", outside.name);  // the three columns read alike
         }
         if ($("bet-kind").value === "layout") {
             for (const edge of [...zeroEdges(wheel), ...edges()]) {
