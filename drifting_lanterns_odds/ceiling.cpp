@@ -366,7 +366,7 @@ Best solve_best(const Problem& problem, const systems::Money& money, const Tick&
     tick(total, total);
 
     const Certificate& c = out.certificate;
-    if (!(c.largest_gain <= certified_within && c.residual <= certified_within && c.disagreement <= consistent_within))
+    if (c.largest_gain > certified_within || c.residual > certified_within || c.disagreement > consistent_within)
         throw std::runtime_error("the best policy found could not be certified: a change of action gains " +
                                  shown(c.largest_gain) + ", its equations are off by " + shown(c.residual) +
                                  ", its chance and value differ by " + shown(c.disagreement) +

@@ -105,7 +105,7 @@ public:
 private:
     nb::handle progress_;
     bool first_ = true;
-    std::chrono::steady_clock::time_point last_check_{}, last_report_{};
+    std::chrono::steady_clock::time_point last_check_, last_report_;
 };
 
 // Runs `work(tick)` without the interpreter's lock, so that other threads run meanwhile,
@@ -377,9 +377,9 @@ std::uint64_t list_cap(const StrategyGame& g, nb::handle max_states) {
 }
 
 // A list system's size from its terms and cap, refused when endless or past the budget.
-Size checked_list_size(const StrategyGame& g, std::uint64_t cap) {
-    if (const std::string endless = systems::endless_list(*g.list, g.terms); !endless.empty()) throw Endless(endless);
-    const Size size = systems::list_size(*g.list, g.terms, g.start_list, cap);
+Size checked_list_size(systems::ListSystem list, const StrategyGame& g, std::uint64_t cap) {
+    if (const std::string endless = systems::endless_list(list, g.terms); !endless.empty()) throw Endless(endless);
+    const Size size = systems::list_size(list, g.terms, g.start_list, cap);
     if (size.bytes > memory_budget) throw TooMuchMemory(size.bytes, memory_budget, size.states);
     return size;
 }
@@ -396,7 +396,7 @@ Figures strategy_odds(nb::handle name, nb::handle base_unit, nb::handle initial_
     if (g.list) {
         const std::uint64_t cap = list_cap(g, max_states);
         check_progress(progress);
-        checked_list_size(g, cap);
+        checked_list_size(*g.list, g, cap);
         out = within_limits(progress, [&](const Tick& tick) {
             return systems::solve_list_system(*g.list, g.terms, g.start_list, g.money(), cap, tick);
         });
@@ -427,7 +427,7 @@ std::int64_t whole(nb::handle value, const std::string& what, std::int64_t low, 
 
 steps::Pockets pockets_of(nb::handle pockets, const std::string& what) {
     steps::Pockets out = 0;
-    for (nb::handle p : nb::iter(pockets))
+    for (const nb::handle p : nb::iter(pockets))
         out |= steps::Pockets{1} << whole(p, what + " pocket", 0, steps::most_pockets - 1);
     return out;
 }
@@ -467,7 +467,7 @@ double bet_edge(nb::handle kind, nb::handle wheel, nb::handle rule) {
 steps::Table table_of(nb::handle given, systems::Wheel wheel, steps::Rule rule) {
     steps::Table table{{}, wheel, rule};
     std::vector<nb::handle> rows;
-    for (nb::handle row : nb::iter(given)) rows.push_back(row);
+    for (const nb::handle row : nb::iter(given)) rows.push_back(row);
     if (rows.empty()) throw nb::value_error("a step table needs at least one step");
     const auto last = static_cast<std::int64_t>(rows.size()) - 1;
     for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -475,7 +475,7 @@ steps::Table table_of(nb::handle given, systems::Wheel wheel, steps::Rule rule) 
         const auto row = nb::cast<nb::tuple>(rows[i]);
         if (row.size() != 4) throw nb::value_error((at + " must be (bets, up, even, down)").c_str());
         steps::Step step;
-        for (nb::handle b : nb::iter(row[0])) {
+        for (const nb::handle b : nb::iter(row[0])) {
             const auto bet = nb::cast<nb::tuple>(b);
             if (bet.size() != 3) throw nb::value_error((at + ": a bet must be (kind, pockets, stake)").c_str());
             const auto kind = one_of(bet[0], "bet", steps::kind_named, steps::kind_names());
@@ -619,7 +619,7 @@ std::vector<int> layout_bets_of(nb::handle bets) {
     } else {
         if (!PySequence_Check(bets.ptr()))
             throw nb::type_error("bets must be a bet's name, a sequence of them, or None");
-        for (nb::handle name : nb::borrow<nb::sequence>(bets)) add(name);
+        for (const nb::handle name : nb::borrow<nb::sequence>(bets)) add(name);
     }
     if (out.empty()) throw nb::value_error(("bets must name at least one bet among " + names).c_str());
     std::sort(out.begin(), out.end());
@@ -750,7 +750,7 @@ Size strategy_size(nb::handle name, nb::handle base_unit, nb::handle initial_bal
     if (g.lanterns) return game_size(base_unit, initial_balance, goal, max_loss, mode, table_max, false);
     if (g.list) {
         const std::uint64_t cap = list_cap(g, nb::none());
-        return within_limits(nb::none(), [&](const Tick&) { return checked_list_size(g, cap); });
+        return within_limits(nb::none(), [&](const Tick&) { return checked_list_size(*g.list, g, cap); });
     }
     const systems::Rule rule(g.system, g.terms);
     return within_limits(nb::none(), [&](const Tick&) { return systems::system_size(rule); });
@@ -760,7 +760,7 @@ Size strategy_size(nb::handle name, nb::handle base_unit, nb::handle initial_bal
 
 }  // namespace odds
 
-NB_MODULE(_engine, m) {
+NB_MODULE(_engine, m) {  // NOLINT(misc-use-anonymous-namespace): the binding library's statics
     using odds::Figures;
     m.doc() = "The compiled engine of drifting_lanterns_odds (use the package's functions).";
     // The refusals of a game, one class per kind, all ValueErrors.

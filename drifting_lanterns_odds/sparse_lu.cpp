@@ -125,7 +125,7 @@ std::vector<std::vector<int>> orders(const std::shared_ptr<const Graph>& graph, 
     // A small graph's orderings take about a millisecond: no thread for them.
     constexpr std::size_t small = std::size_t{1} << 15;
     if (graph->next.size() + graph->start.size() < small) return {minimum_degree(*graph), column_order(a), {}};
-    auto matrix = std::make_shared<const ChainLU::Matrix>(a);
+    const auto matrix = std::make_shared<const ChainLU::Matrix>(a);
     std::packaged_task<std::vector<std::vector<int>>()> task(
         [graph, matrix] { return std::vector<std::vector<int>>{minimum_degree(*graph), column_order(*matrix), {}}; });
     auto made = task.get_future();

@@ -49,20 +49,9 @@ void set_for(const std::exception_ptr& exception) noexcept {
     }
 }
 
-}  // namespace
-
-void set_error_from_exception() noexcept {
-    const std::exception_ptr exception = std::current_exception();
-    try {
-        std::rethrow_exception(exception);
-    } catch (const PyError&) {
-        // It carries the pending error itself.
-        if (!PyErr_Occurred())
-            PyErr_SetString(PyExc_SystemError, "an error was signalled without a Python exception set");
-        return;
-    } catch (...) {
-    }
-    // An error that was pending already becomes the context of the new one.
+// Sets the error for `exception`; an error that was pending already becomes the context of
+// the new one.
+void set_in_context(const std::exception_ptr& exception) noexcept {
     PyObject* earlier = PyErr_GetRaisedException();
     set_for(exception);
     if (earlier == nullptr) return;
@@ -73,6 +62,21 @@ void set_error_from_exception() noexcept {
     }
     PyException_SetContext(raised, earlier);  // takes `earlier`
     PyErr_SetRaisedException(raised);
+}
+
+}  // namespace
+
+void set_error_from_exception() noexcept {
+    const std::exception_ptr exception = std::current_exception();
+    try {
+        std::rethrow_exception(exception);
+    } catch (const PyError&) {
+        // It carries the pending error itself.
+        if (!PyErr_Occurred())
+            PyErr_SetString(PyExc_SystemError, "an error was signalled without a Python exception set");
+    } catch (...) {
+        set_in_context(exception);
+    }
 }
 
 }  // namespace frame

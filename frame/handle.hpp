@@ -68,7 +68,7 @@ void set_error_from_exception() noexcept;
 template <class F>
 PyObject* guarded(F&& body) noexcept {
     try {
-        return body().release();
+        return std::forward<F>(body)().release();
     } catch (const PyError&) {
         return nullptr;  // the common case, its error already set
     } catch (...) {

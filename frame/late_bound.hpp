@@ -43,7 +43,7 @@ public:
 
     // Calls what the name resolves to right now with `args`, positionally.
     Ref call(std::initializer_list<PyObject*> args) const {
-        Ref function = current();
+        const Ref function = current();
         return Ref::take(PyObject_Vectorcall(function.get(), args.begin(), args.size(), nullptr));
     }
 

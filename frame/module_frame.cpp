@@ -47,13 +47,13 @@ void tie_to_interpreter() {
                      g_description->name);
         throw PyError{};
     }
-    Ref key = Ref::take(PyUnicode_FromFormat("%s: end of the loading interpreter", g_description->name));
-    Ref token = Ref::take(PyCapsule_New(&g_interpreter_known, nullptr, on_interpreter_end));
+    const Ref key = Ref::take(PyUnicode_FromFormat("%s: end of the loading interpreter", g_description->name));
+    const Ref token = Ref::take(PyCapsule_New(&g_interpreter_known, nullptr, on_interpreter_end));
     check(PyDict_SetItem(dict, key.get(), token.get()));
 }
 
 PyObject* create_slot(PyObject* spec, PyModuleDef*) {
-    int64_t id = PyInterpreterState_GetID(PyInterpreterState_Get());
+    const int64_t id = PyInterpreterState_GetID(PyInterpreterState_Get());
     if (id < 0) return nullptr;
     if (!g_interpreter_known) {
         try {
@@ -75,7 +75,7 @@ PyObject* create_slot(PyObject* spec, PyModuleDef*) {
     if (g_module != nullptr) return Py_NewRef(g_module);
 
     return guarded([&] {
-        Ref name = Ref::take(PyObject_GetAttrString(spec, "name"));
+        const Ref name = Ref::take(PyObject_GetAttrString(spec, "name"));
         Ref module = Ref::take(PyModule_NewObject(name.get()));
         struct Copy {
             const char* from;
@@ -87,7 +87,7 @@ PyObject* create_slot(PyObject* spec, PyModuleDef*) {
                                           {"parent", "__package__", false},
                                           {"submodule_search_locations", "__path__", true}};
         for (const Copy& c : copies) {
-            Ref value = Ref::steal(PyObject_GetAttrString(spec, c.from));
+            const Ref value = Ref::steal(PyObject_GetAttrString(spec, c.from));
             if (!value) {
                 if (!PyErr_ExceptionMatches(PyExc_AttributeError)) throw PyError{};
                 PyErr_Clear();
@@ -109,15 +109,11 @@ int exec_slot(PyObject* module) {
     }
     const unsigned long running = Py_Version >> 16;
     const unsigned long built = static_cast<unsigned long>(PY_VERSION_HEX) >> 16;
-    if (running != built) {
-        if (PyErr_WarnFormat(PyExc_RuntimeWarning, 1,
-                             "%s was built for Python %lu.%lu but is running on Python %lu.%lu",
-                             g_description->name, built >> 8, built & 0xff, running >> 8,
-                             running & 0xff) < 0) {
-            if (!PyErr_Occurred())
-                PyErr_Format(PyExc_ImportError, "%s failed to load", g_description->name);
-            return -1;
-        }
+    if (running != built &&
+        PyErr_WarnFormat(PyExc_RuntimeWarning, 1, "%s was built for Python %lu.%lu but is running on Python %lu.%lu",
+                         g_description->name, built >> 8, built & 0xff, running >> 8, running & 0xff) < 0) {
+        if (!PyErr_Occurred()) PyErr_Format(PyExc_ImportError, "%s failed to load", g_description->name);
+        return -1;
     }
 
     g_module = Py_NewRef(module);
@@ -125,7 +121,7 @@ int exec_slot(PyObject* module) {
     bool registered_here = false;
     try {
         PyObject* modules = PyImport_GetModuleDict();
-        Ref name = Ref::take(PyUnicode_FromString(g_description->name));
+        const Ref name = Ref::take(PyUnicode_FromString(g_description->name));
         if (!check(PyDict_Contains(modules, name.get()))) {
             check(PyDict_SetItem(modules, name.get(), module));
             registered_here = true;  // NOLINT(clang-analyzer-deadcode.DeadStores): read on the error path
@@ -190,7 +186,7 @@ void import_and_bind(PyObject* module_object, const char* module, const char* bi
 }
 
 Ref bind_function(PyObject* module_object, PyMethodDef* def) {
-    Ref module_name_object = Ref::take(PyUnicode_FromString(g_description->name));
+    const Ref module_name_object = Ref::take(PyUnicode_FromString(g_description->name));
     Ref function = Ref::take(PyCFunction_NewEx(def, nullptr, module_name_object.get()));
     check(PyModule_AddObjectRef(module_object, def->ml_name, function.get()));
     return function;

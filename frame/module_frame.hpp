@@ -36,7 +36,7 @@ Ref bind_function(PyObject* module_object, PyMethodDef* def);
 // is given each new function.
 template <class Bound>
 void bind_functions(PyObject* module_object, std::span<const FunctionSpec> specs,
-                    std::span<PyMethodDef> defs, Bound&& bound) {
+                    std::span<PyMethodDef> defs, Bound bound) {
     for (std::size_t i = 0; i < specs.size(); ++i) {
         defs[i] = specs[i].method_def();
         bound(specs[i], bind_function(module_object, &defs[i]));

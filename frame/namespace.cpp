@@ -56,7 +56,7 @@ Ref global(const Name& name) {
 
 void print(PyObject* value) {
     static const Name print_name("print");
-    Ref printer = global(print_name);
+    const Ref printer = global(print_name);
     Ref::take(PyObject_CallOneArg(printer.get(), value));
 }
 

@@ -20,7 +20,7 @@ Ref call_method(PyObject* object, PyObject* method, std::initializer_list<PyObje
 }
 
 Ref call_method(PyObject* object, const char* method, std::initializer_list<PyObject*> args) {
-    Ref name = Ref::take(PyUnicode_FromString(method));
+    const Ref name = Ref::take(PyUnicode_FromString(method));
     return call_method(object, name.get(), args);
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <initializer_list>
+#include <utility>
 
 #include "frame/handle.hpp"
 #include "frame/namespace.hpp"
@@ -29,7 +30,7 @@ inline bool truth(PyObject* o) { return check(PyObject_IsTrue(o)) != 0; }
 
 // `a == b` taken as a truth value, with `a` on the left (no shortcut for identical objects).
 inline bool equals(PyObject* a, PyObject* b) {
-    Ref answer = Ref::take(PyObject_RichCompare(a, b, Py_EQ));
+    const Ref answer = Ref::take(PyObject_RichCompare(a, b, Py_EQ));
     return truth(answer.get());
 }
 
@@ -48,7 +49,7 @@ inline Ref take_error() noexcept { return Ref::steal(PyErr_GetRaisedException())
 template <class Step>
 Ref error_of(Step&& step) {
     try {
-        step();
+        std::forward<Step>(step)();
         return {};
     } catch (...) {
         set_error_from_exception();

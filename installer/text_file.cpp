@@ -17,7 +17,7 @@ using frame::Ref;
 template <class Use>
 Ref use_then_close(PyObject* file, Use&& use) {
     Ref result;
-    Ref error = frame::error_of([&] { result = use(file); });
+    Ref error = frame::error_of([&] { result = std::forward<Use>(use)(file); });
     Ref close_error = frame::error_of([&] { call_method(file, "close"); });
     if (close_error) frame::raise(std::move(close_error), std::move(error));
     if (error) frame::raise(std::move(error));
@@ -61,11 +61,9 @@ Temporary create_temporary(PyObject* os, PyObject* os_path, PyObject* target) {
     Ref removal_error = frame::error_of([&] { call_method(os, "remove", {temp_path}); });
     // An interrupt during the clean-up is not swallowed.
     const bool interrupted = removal_error && !PyErr_GivenExceptionMatches(removal_error.get(), PyExc_Exception);
-    if (interrupted) {
-        frame::raise(std::move(removal_error), std::move(error));
-    } else {
-        frame::raise(std::move(error));
-    }
+    // An interrupt is raised with `error` as its context; otherwise `error` alone.
+    if (interrupted) std::swap(error, removal_error);
+    frame::raise(std::move(error), interrupted ? std::move(removal_error) : Ref{});
 }
 
 }  // namespace

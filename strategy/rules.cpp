@@ -42,6 +42,12 @@ bool is_positive_infinity(const Num& x) {
     return std::isinf(d) && d > 0;
 }
 
+// Integer steps within 64 bits take the table; any other step goes through the formulas
+// with the interpreter's arithmetic, as the rules state them.
+bool is_table_step(const Num& step) {
+    return step.is_int() && step.int_value() >= 1 && step.int_value() <= progression::last_step;
+}
+
 }  // namespace
 
 bool in_middle_column(const Num& result) {
@@ -51,11 +57,6 @@ bool in_middle_column(const Num& result) {
     return false;
 }
 
-// Integer steps within 64 bits take the table; any other step goes through the formulas
-// with the interpreter's arithmetic, as the rules state them.
-bool is_table_step(const Num& step) {
-    return step.is_int() && step.int_value() >= 1 && step.int_value() <= progression::last_step;
-}
 
 Num bet_amount_per_step(const Num& step) {
     if (is_table_step(step)) return Num::of(progression::stake_units(step.int_value()));
@@ -73,18 +74,18 @@ Num profit_per_step(const Num& result, const Num& step) {
     if (eq(step, three)) return Num::of(progression::payout_units(3, in_middle_column(result)));
     const bool middle = in_middle_column(result);
     using progression::corner_return, progression::six_line_return;
-    Num first = (step - two).two_to_the() * Num::of(six_line_return);
-    Num second = (step - two).two_to_the() * Num::of(middle ? 2 * corner_return : corner_return);
+    const Num first = (step - two).two_to_the() * Num::of(six_line_return);
+    const Num second = (step - two).two_to_the() * Num::of(middle ? 2 * corner_return : corner_return);
     return first + second;
 }
 
 Num step_after_conservative(const Num& delta, const Num& base_unit) {
     Num step = Num::of(1);
     for (;;) {
-        Num payout = call_profit_per_step(one, step) * base_unit;
-        Num stake = call_bet_amount_per_step(step) * base_unit;
-        Num gain = (payout - stake).round2();
-        Num shortfall = delta.round2();
+        const Num payout = call_profit_per_step(one, step) * base_unit;
+        const Num stake = call_bet_amount_per_step(step) * base_unit;
+        const Num gain = (payout - stake).round2();
+        const Num shortfall = delta.round2();
         if (!lt(gain, shortfall)) return step;
         if (step.is_int() && step.int_value() == 1) {
             if (is_positive_infinity(shortfall)) {

@@ -17,6 +17,9 @@ import re
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 BUILD = os.path.join(ROOT, "build", "lint")
 SOURCE_FOLDERS = ("frame", "strategy", "installer", "drifting_lanterns_odds", "tests/probe")
+# The clang-tidy of the lint extra, installed beside this interpreter: its release decides
+# which checks exist, so another one on PATH is not taken.
+CLANG_TIDY = os.path.join(os.path.dirname(sys.executable), "clang-tidy")
 
 
 def mypy():
@@ -55,7 +58,7 @@ def compile_commands():
 
 
 def clang_tidy(path):
-    run = subprocess.run(["clang-tidy", "-p", BUILD, "--quiet", path],
+    run = subprocess.run([CLANG_TIDY, "-p", BUILD, "--quiet", path],
                          capture_output=True, text=True)
     # clang-tidy counts the warnings it suppressed in system headers on stderr; the
     # findings themselves are on stdout.
@@ -79,9 +82,9 @@ def cppcheck(files):
 
 
 def main():
-    for tool in ("clang-tidy", "cppcheck", "cmake"):
+    for tool in (CLANG_TIDY, "cppcheck", "cmake"):
         if shutil.which(tool) is None:
-            sys.exit(f"{tool} is not installed (./dev lint installs it)")
+            sys.exit(f"{os.path.basename(tool)} is not installed (./dev lint installs it)")
     code, output = mypy()
     typing_failed = code != 0 or bool(output.strip())
     if typing_failed:

@@ -23,7 +23,7 @@ struct Bet {
     std::int64_t stake = 1;  // in base units, 1 or more
 };
 
-enum Outcome : std::uint8_t { up, even, down };
+enum Outcome : std::uint8_t { up, even, down };  // NOLINT(cppcoreguidelines-use-enum-class): a Step's next[] index
 
 struct Step {
     std::vector<Bet> bets;  // none: a spin sat out

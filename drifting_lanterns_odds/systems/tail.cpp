@@ -124,7 +124,8 @@ void factor(Dense& a) {
     }
 }
 
-void solve(const Dense& lu, Dense& b) {
+// Eigen's solveInPlace writes `b` through a const reference.
+void solve(const Dense& lu, Dense& b) {  // NOLINT(misc-const-correctness)
     lu.triangularView<Eigen::UnitLower>().solveInPlace(b);
     lu.triangularView<Eigen::Upper>().solveInPlace(b);
 }

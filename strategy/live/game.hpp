@@ -38,10 +38,10 @@ struct Game {
 
 // The phases, in the order a game runs them.
 void set_up(Game& game);
-void place_bets(Game& game);   // a pass's bet phase, when the host lets bets be placed
-void settle_spin(Game& game);  // a pass's result phase
-void play(Game& game);         // the game loop: passes until a stop test fails
-void end_game(Game& game);     // outcome, records, report, the window's final run
+void place_bets(Game& game);      // a pass's bet phase, when the host lets bets be placed
+void settle_spin(Game& game);     // a pass's result phase
+void play(Game& game);            // the game loop: passes until a stop test fails
+void end_game(const Game& game);  // outcome, records, report, the window's final run
 
 // Runs the handlers of pending signals (a KeyboardInterrupt from Ctrl-C, say), as the
 // interpreter does at each turn of a Python loop: a loop whose host operations and

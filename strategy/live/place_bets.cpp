@@ -29,7 +29,7 @@ constexpr Spot high_side[] = {{6, 0},   {9, 0},   {11, 0},  {31, 35}, {25, 29},
 
 std::span<const Spot> pattern(const Game& game) {
     if (eq(game.step, Num::of(1))) return step_one;
-    std::span<const Spot> side = game.left ? low_side : high_side;
+    const std::span<const Spot> side = game.left ? low_side : high_side;
     return eq(game.step, Num::of(2)) ? side.first(3) : side;
 }
 
@@ -92,7 +92,7 @@ std::pair<Ref, Ref> unpack_pair(PyObject* item) {
     return {std::move(values[0]), std::move(values[1])};
 }
 
-void record(Game& game) {
+void record(const Game& game) {
     append(game.spins.get(), game.spin - Num::of(1));
     append(game.balances.get(), game.balance);
     if (game.live_stats) {

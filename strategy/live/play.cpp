@@ -50,7 +50,7 @@ void play(Game& game) {
     }
 }
 
-void end_game(Game& game) {
+void end_game(const Game& game) {
     append(game.spins.get(), game.spin - Num::of(1));
     append(game.balances.get(), game.balance);
     if (game.live_stats) {

@@ -56,4 +56,5 @@ nb::tuple ring_game(std::uint64_t ring, double win, bool broken) {
 }  // namespace
 
 // cppcheck-suppress assignBoolToPointer ; "broken"_a = false is an argument's default, not a pointer
+// NOLINTNEXTLINE(misc-use-anonymous-namespace): the binding library's statics
 NB_MODULE(_odds_levels_probe, m) { m.def("ring_game", &ring_game, "ring"_a = 2, "win"_a = 0.5, "broken"_a = false); }

@@ -81,7 +81,7 @@ nb::tuple eigen_lu(int n, const std::vector<int>& rows, const std::vector<int>& 
 
 }  // namespace
 
-NB_MODULE(_odds_lu_probe, m) {
+NB_MODULE(_odds_lu_probe, m) {  // NOLINT(misc-use-anonymous-namespace): the binding library's statics
     m.def("chain_lu", &chain_lu, "n"_a, "rows"_a, "cols"_a, "values"_a, "b"_a, "tick"_a = nb::none(), "budget"_a = 0);
     m.def("eigen_lu", &eigen_lu, "n"_a, "rows"_a, "cols"_a, "values"_a, "b"_a);
 }

@@ -59,7 +59,7 @@ PyObject* fast(PyObject*, PyObject* const* args, Py_ssize_t n) {
         const Amount a = Amount::of(x), b = Amount::of(y);
         const char* op = PyUnicode_AsUTF8(args[0]);
         if (op == nullptr) throw frame::PyError{};
-        auto truth = [](bool t) { return frame::Ref::borrow(t ? Py_True : Py_False); };
+        const auto truth = [](bool t) { return frame::Ref::borrow(t ? Py_True : Py_False); };
         if (std::strcmp(op, "lt") == 0) return truth(lt(a, b));
         if (std::strcmp(op, "le") == 0) return truth(le(a, b));
         if (std::strcmp(op, "ge") == 0) return truth(ge(a, b));
