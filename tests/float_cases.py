@@ -1,7 +1,8 @@
-"""Many floats for the checks of rounding to cents, drawn by a seeded generator: every
-exponent and sign, exact and near ties of half a cent, and cents themselves. A plain loop
-over them tries a hundred times more values than hypothesis in the same time; hypothesis
-keeps its own, smaller, search for the odd case and a shrunk counterexample."""
+"""Many numbers for the checks of the money arithmetic, drawn by a seeded generator: floats
+of every exponent and sign, exact and near ties of half a cent, cents themselves, and ints
+around the edges a fast path has (2**53, 2**63). A plain loop over them tries a hundred
+times more values than hypothesis in the same time; hypothesis keeps its own, smaller,
+search for the odd case and a shrunk counterexample."""
 import random
 import struct
 
@@ -18,3 +19,22 @@ def spread_floats(count, seed=0):
         values.append(tie)
         values.append(tie + rng.choice((-1, 1)) * abs(tie) * 2 ** -52)
     return values
+
+
+def spread_ints(count, bits, seed=0):
+    """Ints of every size up to `bits` bits and both signs, crowded near 2**53 and 2**63."""
+    rng = random.Random(seed)
+    edges = [2 ** 53, 2 ** 62, 2 ** 63]
+    values = []
+    for _ in range(count // 2):
+        size = rng.randrange(bits + 1)
+        values.append(rng.choice((-1, 1)) * rng.getrandbits(size))
+        values.append(rng.choice((-1, 1)) * (rng.choice(edges) + rng.randrange(-3, 3)))
+    return [v if -2 ** bits <= v < 2 ** bits else v % 2 ** bits for v in values]
+
+
+def spread_pairs(count, bits, seed=0):
+    """Pairs of ints (as spread_ints) and floats (as spread_floats) in every combination."""
+    rng = random.Random(seed)
+    numbers = spread_ints(count, bits, seed) + spread_floats(count, seed)
+    return [(rng.choice(numbers), rng.choice(numbers)) for _ in range(count)]

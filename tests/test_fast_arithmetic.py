@@ -7,7 +7,7 @@ import pytest
 from hypothesis import example, given, settings
 from hypothesis import strategies as st
 
-from float_cases import spread_floats
+from float_cases import spread_floats, spread_pairs
 
 probe = pytest.importorskip("_drifting_lanterns_number_probe")
 
@@ -25,7 +25,7 @@ def same(a, b):
     return type(a) is type(b) and a == b
 
 
-@settings(max_examples=2000)
+@settings(max_examples=500)
 @given(floats)
 @example(0.125)
 @example(-0.005)
@@ -44,19 +44,28 @@ def test_rounding_to_cents_is_round_x_2_over_many_floats():
     assert wrong == []
 
 
-@settings(max_examples=3000)
+@settings(max_examples=500)
 @given(st.one_of(int64, floats), st.one_of(int64, floats))
 @example(2 ** 63 - 1, 1)
 @example(-2 ** 63, -1)
 @example(2 ** 53 + 1, 9007199254740992.0)
 @example(2 ** 62, 2)
 def test_operations_and_comparisons(a, b):
+    assert_computes_as_python(a, b)
+
+
+def test_operations_and_comparisons_over_many_pairs():
+    for a, b in spread_pairs(40_000, bits=63, seed=2):
+        assert_computes_as_python(a, b)
+
+
+def assert_computes_as_python(a, b):
     for name, op in [("add", operator.add), ("sub", operator.sub), ("mul", operator.mul)]:
         expected = op(a, b)
         got = probe.fast(name, a, b)
         if got is None:  # only an int result beyond 64 bits may be handed back
-            assert type(expected) is int and not -2 ** 63 <= expected < 2 ** 63, name
+            assert type(expected) is int and not -2 ** 63 <= expected < 2 ** 63, (name, a, b)
         else:
-            assert same(got, expected), name
+            assert same(got, expected), (name, a, b)
     for name in ["lt", "le", "ge"]:
-        assert probe.fast(name, a, b) == getattr(operator, name)(a, b), name
+        assert probe.fast(name, a, b) == getattr(operator, name)(a, b), (name, a, b)

@@ -4,7 +4,8 @@ them: each call returns or raises an ordinary Python exception, and the interpre
 on. The number of calls tried is reported at the end of the run.
 
 Bounded in time: DL_FUZZ_EXAMPLES calls at most per function (default 600), and no new
-call once a function has had DL_FUZZ_SECONDS (default 15). Each call is bounded: the host
+call once a function has had DL_FUZZ_SECONDS (default 15 in the sanitized run, whose
+sanitizers see a fault the plain run may not, and 6 in the plain run). Each call is bounded: the host
 answers 200 calls, the clock allows 200 sleeps, `print` 400 lines and `read_data_from_file`
 50 reads (the live play re-reads an empty saved form at once, for as long as it stays
 empty), and a call still running after a second is interrupted by an exception from a
@@ -29,7 +30,7 @@ from oddities import (FUZZ_STATS, HOST_OPERATIONS, INSTALLER_PARAMETERS, ONE_ARG
                       odd_objects, terminal_fd)
 
 EXAMPLES = int(os.environ.get("DL_FUZZ_EXAMPLES", 600))
-SECONDS = float(os.environ.get("DL_FUZZ_SECONDS", 15))
+SECONDS = float(os.environ.get("DL_FUZZ_SECONDS", 15 if os.environ.get("DL_SANITIZED") else 6))
 HOST_CALLS = 200
 SLEEPS = 200
 PRINTS = 400

@@ -7,7 +7,7 @@ import pytest
 from hypothesis import example, given, settings
 from hypothesis import strategies as st
 
-from float_cases import spread_floats
+from float_cases import spread_floats, spread_pairs
 
 probe = pytest.importorskip("_drifting_lanterns_number_probe")
 
@@ -37,7 +37,7 @@ def ours(f, a, b):
         return type(e)
 
 
-@settings(max_examples=3000)
+@settings(max_examples=500)
 @given(money, money)
 @example(2 ** 63 - 1, 1)
 @example(-2 ** 63, 1)
@@ -45,10 +45,19 @@ def ours(f, a, b):
 @example(2 ** 53 + 1, 9007199254740992.0)
 @example(10 ** 400, 1.5)
 def test_arithmetic_and_comparisons(a, b):
+    assert_computes_as_python(a, b)
+
+
+def test_arithmetic_and_comparisons_over_many_pairs():
+    for a, b in spread_pairs(40_000, bits=70, seed=3) + [(True, 2 ** 63 - 1), (False, -0.0)]:
+        assert_computes_as_python(a, b)
+
+
+def assert_computes_as_python(a, b):
     for name, op in [("add", operator.add), ("sub", operator.sub), ("mul", operator.mul)]:
-        assert same(ours(getattr(probe, name), a, b), python(op, a, b)), name
+        assert same(ours(getattr(probe, name), a, b), python(op, a, b)), (name, a, b)
     for name in ["lt", "le", "gt", "ge", "eq", "ne"]:
-        assert getattr(probe, name)(a, b) == bool(getattr(operator, name)(a, b)), name
+        assert getattr(probe, name)(a, b) == bool(getattr(operator, name)(a, b)), (name, a, b)
 
 
 @settings(max_examples=1000)

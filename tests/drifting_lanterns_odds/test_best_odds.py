@@ -1,6 +1,7 @@
 """The ceiling (drifting_lanterns_odds.best_odds): bold play where it is known optimal and
 beaten where it is known not to be, an exact search over every policy of tiny games, an
 independent check of the certificate, the house edge, the policy's stretches, the refusals."""
+import functools
 import itertools
 from fractions import Fraction
 
@@ -97,13 +98,19 @@ CERTIFIED = [
 ]
 
 
+@functools.cache
+def certified(args, wheel, table_max, bets):
+    """The ceiling of a CERTIFIED game, solved once for the tests that read it."""
+    return odds.best_odds(*args, wheel=wheel, table_max=table_max, bets=bets)
+
+
 @pytest.mark.parametrize("args, wheel, table_max, bets", CERTIFIED)
 def test_the_policy_is_certified_independently(args, wheel, table_max, bets):
     """The policy's chances solved here with numpy; no single change of action (over every
     stake the floor and the table allow) gains more than the certificate's bound, and each
     chosen action is the smallest stake (then the bet of more pockets) among the best."""
     base_unit, balance, goal, max_loss = args
-    best = odds.best_odds(*args, wheel=wheel, table_max=table_max, bets=bets)
+    best = certified(args, wheel, table_max, bets)
     c = best.certificate
     assert max(c.largest_gain, c.residual) <= odds.CERTIFIED_WITHIN and c.disagreement <= 1e-9
     top, start = round(goal / base_unit) + round(max_loss / base_unit), round(max_loss / base_unit)
@@ -138,7 +145,7 @@ def test_the_policy_is_certified_independently(args, wheel, table_max, bets):
 @pytest.mark.parametrize("args, wheel, table_max, bets", CERTIFIED)
 def test_the_house_keeps_its_edge_under_the_best_policy(args, wheel, table_max, bets):
     edge = (WHEEL_POCKETS[wheel] - 36) / WHEEL_POCKETS[wheel]  # the zeros' share
-    best = odds.best_odds(*args, wheel=wheel, table_max=table_max, bets=bets)
+    best = certified(args, wheel, table_max, bets)
     assert best.expected_staked > 0
     assert best.expected_final_balance - args[1] == pytest.approx(-edge * best.expected_staked, rel=1e-9)
     assert sum(p for _, p in best.final_balances) == pytest.approx(1, abs=1e-12)
