@@ -12,6 +12,7 @@ Run it in the project's environment:
     .venv/bin/python bench/length.py
 """
 import time
+from pathlib import Path
 
 import drifting_lanterns_odds as odds
 
@@ -34,6 +35,12 @@ LENGTHS = [
     ("dalembert", (1, 300, 30, 200), {"bet": "dozen", "table_max": 20}),
     ("oscars-grind", (1, 300, 30, 200), {}),
     ("flat", (10, 20, 4000, 20), {"bet": "straight"}),
+    ("labouchere", (1, 100, 20, 50), {}),
+    ("labouchere", (1, 200, 80, 120), {}),
+    ("labouchere", (1, 100, 30, 50), {"when_short": "restart"}),
+    ("labouchere", (1, 100, 20, 50), {"when_short": "cap"}),
+    ("reverse-labouchere", (1, 100, 40, 60), {"when_short": "cap"}),
+    (Path(__file__).parents[1] / "examples" / "column-progression.toml", (1, 300, 30, 200), {}),
 ]
 
 
@@ -43,7 +50,7 @@ def main():
         solve_time, solved = cpu(lambda: odds.strategy_odds(name, *args, **options))
         length_time, length = cpu(lambda: odds.strategy_length(name, *args, **options))
         assert abs(length.expected_spins - solved.expected_spins) <= 1e-9 * max(1.0, solved.expected_spins)
-        label = f"{name} {args} {options}"
+        label = f"{getattr(name, 'name', name)} {args} {options}"
         print(f"{label:<58} {length.states:>9,} {length.spins_stepped:>8,} {solve_time:>9.4f} {length_time:>9.4f} "
               f"{length_time / max(solve_time, 1e-9):>7.1f}")
     game = odds.game_odds(0.1, 300, 30, 200, mode="Conservative")

@@ -4,10 +4,12 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <span>
 #include <unordered_map>
 
 #include "drifting_lanterns_odds/chain.hpp"
 #include "drifting_lanterns_odds/refusals.hpp"
+#include "drifting_lanterns_odds/steps/layout.hpp"
 #include "drifting_lanterns_odds/sum.hpp"
 
 namespace odds {
@@ -134,6 +136,93 @@ ForwardChain system_chain(const systems::Rule& rule, const LengthBudget& budget,
         }
         chain.first.push_back(static_cast<std::uint32_t>(chain.to.size()));
     }
+    return chain;
+}
+
+ForwardChain list_chain(systems::ListSystem system, const systems::Terms& terms,
+                        const std::vector<std::int64_t>& start_list, const LengthBudget& budget, const Tick& tick) {
+    ForwardChain chain;
+    // The walk's own ticks tell its states found: here they only let Ctrl-C in (the
+    // progress told is the stepping's).
+    const Tick quiet = [&tick](std::uint64_t, std::uint64_t) { tick(0, progress_total); };
+    systems::FoundList found;
+    try {
+        found = systems::find_list_chain(system, terms, start_list, budget.most_states, quiet);
+    } catch (const TooManyStates&) {
+        throw TooLongToStep(more_states_than(budget.most_states));
+    }
+    if (found.ended != End::none) return chain;
+    // The solve's chain, read as moves: a win with the bet's chance, a loss with the rest;
+    // a move to an end leaves the chain.
+    const systems::FoundChain& c = found.chain;
+    const double win = terms.win_chance();
+    const std::size_t n = c.next.size();
+    // In the order the walk found them (breadth first from the start), which keeps a spin's
+    // moves closer together than the keys' order does (measured: 10 to 40% less time).
+    chain.first.reserve(n + 1);
+    chain.to.reserve(2 * n);
+    chain.chance.reserve(2 * n);
+    for (std::size_t v = 0; v < n; ++v) {
+        if ((v & (tick_every - 1)) == 0) tick(0, progress_total);
+        for (std::size_t k = 0; k < 2; ++k) {
+            const std::uint32_t to = c.next[v][k];
+            if ((to & systems::ends_flag) != 0) continue;
+            chain.to.push_back(to);
+            chain.chance.push_back(k == 0 ? win : 1.0 - win);
+        }
+        chain.first.push_back(static_cast<std::uint32_t>(chain.to.size()));
+    }
+    return chain;
+}
+
+namespace {
+
+// The length's visitor of a step table's walk: each state's moves to states kept with their
+// chances (pockets over the wheel's), those to ends left out; refused past the moves the
+// budget keeps.
+class StepMoves final : public steps::ChainVisitor {
+public:
+    StepMoves(ForwardChain& chain, int pockets, const LengthBudget& budget, const Tick& tick)
+        : chain_(chain), pockets_(static_cast<double>(pockets)),
+          most_moves_(budget.most_states * LengthBudget::moves_per_state), tick_(tick) {}
+
+    void state(std::span<const steps::StepMove> moves) override {
+        if ((chain_.states() & (tick_every - 1)) == 0) tick_(0, progress_total);
+        for (const auto& [to, pockets] : moves) {
+            if ((to & steps::ends_flag) != 0) continue;
+            chain_.to.push_back(to);
+            chain_.chance.push_back(static_cast<double>(pockets) / pockets_);
+        }
+        if (chain_.to.size() > most_moves_)
+            throw TooLongToStep("this game's chain has more than " + std::to_string(most_moves_) +
+                                " moves between its states, more than its length can be stepped over in memory: "
+                                "choose a larger base unit or a narrower goal and loss limit");
+        chain_.first.push_back(static_cast<std::uint32_t>(chain_.to.size()));
+    }
+
+private:
+    ForwardChain& chain_;
+    double pockets_;
+    std::uint64_t most_moves_;
+    const Tick& tick_;
+};
+
+}  // namespace
+
+ForwardChain steps_chain(const steps::Table& table, const systems::Terms& terms, const LengthBudget& budget,
+                         const Tick& tick) {
+    ForwardChain chain;
+    // The box is known from the terms: a game past the budget is refused before any walk.
+    const std::uint64_t box = steps::box_size(table, terms);
+    if (box > budget.most_states || box >= steps::ends_flag)
+        throw TooLongToStep("this step table's chain spans " + std::to_string(box) +
+                            " states (balances by steps), more than the " + std::to_string(budget.most_states) +
+                            " its length can be stepped over in memory: choose a larger base unit or a narrower "
+                            "goal and loss limit");
+    // The walk's own ticks tell its states found: here they only let Ctrl-C in.
+    const Tick quiet = [&tick](std::uint64_t, std::uint64_t) { tick(0, progress_total); };
+    StepMoves moves(chain, steps::pockets_on(table.wheel), budget, tick);
+    steps::walk_steps(table, terms, moves, quiet);
     return chain;
 }
 

@@ -1,7 +1,8 @@
 // How long a game lasts: the distribution of its number of spins, exact, by stepping the
 // chain's distribution forward one spin at a time from the start. The chain is found from
-// the rules' own moves (the game's moves_from, a system's Rule::place and Rule::after) and
-// kept as a flat list of moves, so each spin is one pass over the states still in play.
+// the rules' own moves (the game's moves_from, a system's Rule::place and Rule::after, the
+// walk a list system's or a step table's solve finds its chain by) and kept as a flat list
+// of moves, so each spin is one pass over the states still in play.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +12,8 @@
 
 #include "drifting_lanterns_odds/setting.hpp"
 #include "drifting_lanterns_odds/solve.hpp"
+#include "drifting_lanterns_odds/steps/step_chain.hpp"
+#include "drifting_lanterns_odds/systems/labouchere.hpp"
 #include "drifting_lanterns_odds/systems/rules.hpp"
 
 namespace odds {
@@ -31,6 +34,14 @@ struct LengthBudget {
     // Bytes a state takes while the chain is found and stepped (its moves, its mass twice,
     // its entry in the finder's index): this many fit the memory a solve may hold.
     static constexpr std::uint64_t bytes_per_state = 160;
+    // A list system's state holds more while its chain is found: its list's node in the
+    // trie of lists and that trie's index beside the state's own (see list_chain). Measured
+    // as peak resident memory over the states: 105 bytes at 3.6 million states, 120 when a
+    // walk is refused past 5.4 million; what is counted leaves room for the tables' growth.
+    static constexpr std::uint64_t bytes_per_list_state = 200;
+    // The moves kept per state, on average, within bytes_per_state (a step table's state
+    // has one per outcome its bets' pockets make, a handful or up to one per pocket).
+    static constexpr std::uint64_t moves_per_state = 4;
     // States times spins stepped: a few seconds of one core.
     static constexpr std::uint64_t most_state_spins = 1'500'000'000;
     std::uint64_t most_states = 0;
@@ -59,6 +70,17 @@ ForwardChain lanterns_chain(const Game& game, const LengthBudget& budget, const 
 
 // The chain of a classic system's game, refused past `budget.most_states`.
 ForwardChain system_chain(const systems::Rule& rule, const LengthBudget& budget, const Tick& tick);
+
+// The chain of a list system's game (Labouchère or its reverse, from `start_list`), refused
+// past `budget.most_states`. The caller refuses an endless one first (endless_list).
+ForwardChain list_chain(systems::ListSystem system, const systems::Terms& terms,
+                        const std::vector<std::int64_t>& start_list, const LengthBudget& budget, const Tick& tick);
+
+// The chain of a step table's game (terms as for steps::solve_steps), refused at once when
+// its box (steps::box_size) is larger than `budget.most_states`, and past
+// LengthBudget::moves_per_state moves a state on average.
+ForwardChain steps_chain(const steps::Table& table, const systems::Terms& terms, const LengthBudget& budget,
+                         const Tick& tick);
 
 // The chain of a fixed way of betting over the balances (in units from the start): at each
 // balance from just above `floor` to just below `target` one bet of `pays` to 1 that wins

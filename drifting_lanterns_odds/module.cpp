@@ -500,22 +500,38 @@ steps::Table table_of(nb::handle given, systems::Wheel wheel, steps::Rule rule) 
     return table;
 }
 
-Figures steps_odds(nb::handle table, nb::handle base_unit, nb::handle initial_balance, nb::handle goal,
-                   nb::handle max_loss, nb::handle wheel, nb::handle rule, nb::handle table_max, nb::handle when_short,
-                   nb::handle max_states, nb::handle progress) {
+// A step table's game from a call's arguments, checked: the table on its wheel under its
+// rule, the money and the terms (the bet unused: each step names its own).
+struct StepsGame {
+    steps::Table table;
+    Setting setting;
+    systems::Terms terms;
+
+    systems::Money money() const { return {setting.base_unit.cents, setting.initial_balance.cents}; }
+};
+
+StepsGame steps_game(nb::handle table, nb::handle base_unit, nb::handle initial_balance, nb::handle goal,
+                     nb::handle max_loss, nb::handle wheel, nb::handle rule, nb::handle table_max,
+                     nb::handle when_short) {
     const auto wheel_kind = one_of(wheel, "wheel", systems::wheel_named, systems::wheel_names());
     const auto rule_kind = one_of(rule, "rule", steps::rule_named, steps::rule_names());
     const auto short_kind = one_of(when_short, "when_short", systems::when_short_named, systems::when_short_names());
-    const steps::Table steps_table = table_of(table, wheel_kind, rule_kind);
-    const Setting s = setting(base_unit, initial_balance, goal, max_loss, nb::str("Normal"), table_max);
+    StepsGame g{table_of(table, wheel_kind, rule_kind),
+                setting(base_unit, initial_balance, goal, max_loss, nb::str("Normal"), table_max), {}};
+    const Setting& s = g.setting;
+    g.terms = systems::terms_of(systems::Bet::even, wheel_kind, short_kind, s.base_unit.cents, s.goal.cents,
+                                s.max_loss.cents, s.has_table_max ? s.table_max_cents : 0);
+    return g;
+}
+
+Figures steps_odds(nb::handle table, nb::handle base_unit, nb::handle initial_balance, nb::handle goal,
+                   nb::handle max_loss, nb::handle wheel, nb::handle rule, nb::handle table_max, nb::handle when_short,
+                   nb::handle max_states, nb::handle progress) {
+    const StepsGame g = steps_game(table, base_unit, initial_balance, goal, max_loss, wheel, rule, table_max, when_short);
     const std::uint64_t cap = max_states.is_none() ? step_states_in_budget : cap_of(max_states);
     check_progress(progress);
-    const systems::Terms terms =
-        systems::terms_of(systems::Bet::even, wheel_kind, short_kind, s.base_unit.cents, s.goal.cents,
-                          s.max_loss.cents, s.has_table_max ? s.table_max_cents : 0);
     return within_limits(progress, [&](const Tick& tick) {
-        return steps::solve_steps(steps_table, terms, {s.base_unit.cents, s.initial_balance.cents}, cap, memory_budget,
-                                  tick);
+        return steps::solve_steps(g.table, g.terms, g.money(), cap, memory_budget, tick);
     });
 }
 
@@ -523,15 +539,8 @@ Figures steps_odds(nb::handle table, nb::handle base_unit, nb::handle initial_ba
 // about 512 bytes (see step_states_in_budget); refused past the cap a solve takes.
 Size steps_size(nb::handle table, nb::handle base_unit, nb::handle initial_balance, nb::handle goal,
                 nb::handle max_loss, nb::handle wheel, nb::handle rule, nb::handle table_max, nb::handle when_short) {
-    const auto wheel_kind = one_of(wheel, "wheel", systems::wheel_named, systems::wheel_names());
-    const auto rule_kind = one_of(rule, "rule", steps::rule_named, steps::rule_names());
-    const auto short_kind = one_of(when_short, "when_short", systems::when_short_named, systems::when_short_names());
-    const steps::Table steps_table = table_of(table, wheel_kind, rule_kind);
-    const Setting s = setting(base_unit, initial_balance, goal, max_loss, nb::str("Normal"), table_max);
-    const systems::Terms terms =
-        systems::terms_of(systems::Bet::even, wheel_kind, short_kind, s.base_unit.cents, s.goal.cents,
-                          s.max_loss.cents, s.has_table_max ? s.table_max_cents : 0);
-    const std::uint64_t box = steps::box_size(steps_table, terms);
+    const StepsGame g = steps_game(table, base_unit, initial_balance, goal, max_loss, wheel, rule, table_max, when_short);
+    const std::uint64_t box = steps::box_size(g.table, g.terms);
     Size size;
     size.states = box;
     size.levels = 1;
@@ -545,6 +554,8 @@ Size steps_size(nb::handle table, nb::handle base_unit, nb::handle initial_balan
 // forward spin by spin, within a memory and a work budget told before any stepping.
 
 constexpr LengthBudget length_budget{memory_budget / LengthBudget::bytes_per_state};
+// A list system's states hold their lists' trie too while they are found.
+constexpr LengthBudget list_length_budget{memory_budget / LengthBudget::bytes_per_list_state};
 
 // max_spins: None (until the mass in play is negligible, within the budget) or an int >= 1.
 std::uint64_t spins_of(nb::handle max_spins) {
@@ -579,21 +590,36 @@ Length game_length(nb::handle base_unit, nb::handle initial_balance, nb::handle 
 
 Length strategy_length(nb::handle name, nb::handle base_unit, nb::handle initial_balance, nb::handle goal,
                        nb::handle max_loss, nb::handle bet, nb::handle wheel, nb::handle table_max,
-                       nb::handle when_short, nb::handle mode, nb::handle max_spins, nb::handle progress) {
+                       nb::handle when_short, nb::handle mode, nb::handle start_list, nb::handle max_spins,
+                       nb::handle progress) {
     const StrategyGame g = strategy_game(name, base_unit, initial_balance, goal, max_loss, bet, wheel, table_max,
-                                         when_short, mode, nb::none());
+                                         when_short, mode, start_list);
     if (g.lanterns) return game_length(base_unit, initial_balance, goal, max_loss, mode, table_max, max_spins, progress);
-    // The length's explorer walks a rule's places (balance and two counts); a list system's
-    // state is its whole list, which no place holds.
-    if (g.list)
-        throw NotOffered(nb::cast<std::string>(name) +
-                         " has no length here: its state is its whole list, which the length's chain of "
-                         "(balance, place) does not hold; its odds (strategy_odds) are offered");
     const std::uint64_t asked = spins_of(max_spins);
     check_progress(progress);
+    if (g.list) {
+        // The chain its solve walks (a state a balance and a whole list), refused as its solve's is.
+        if (const std::string endless = systems::endless_list(*g.list, g.terms); !endless.empty()) throw Endless(endless);
+        return within_limits(progress, [&](const Tick& tick) {
+            const ForwardChain chain = list_chain(*g.list, g.terms, g.start_list, list_length_budget, tick);
+            return step_forward(chain, spins_allowed(chain.states(), asked), tick);
+        });
+    }
     const systems::Rule rule(g.system, g.terms);
     return within_limits(progress, [&](const Tick& tick) {
         const ForwardChain chain = system_chain(rule, length_budget, tick);
+        return step_forward(chain, spins_allowed(chain.states(), asked), tick);
+    });
+}
+
+Length steps_length(nb::handle table, nb::handle base_unit, nb::handle initial_balance, nb::handle goal,
+                    nb::handle max_loss, nb::handle wheel, nb::handle rule, nb::handle table_max,
+                    nb::handle when_short, nb::handle max_spins, nb::handle progress) {
+    const StepsGame g = steps_game(table, base_unit, initial_balance, goal, max_loss, wheel, rule, table_max, when_short);
+    const std::uint64_t asked = spins_of(max_spins);
+    check_progress(progress);
+    return within_limits(progress, [&](const Tick& tick) {
+        const ForwardChain chain = steps_chain(g.table, g.terms, length_budget, tick);
         return step_forward(chain, spins_allowed(chain.states(), asked), tick);
     });
 }
@@ -872,8 +898,11 @@ NB_MODULE(_engine, m) {  // NOLINT(misc-use-anonymous-namespace): the binding li
           "progress"_a.none());
     m.def("strategy_length", &odds::strategy_length, "name"_a.none(), "base_unit"_a.none(),
           "initial_balance"_a.none(), "goal"_a.none(), "max_loss"_a.none(), nb::kw_only(), "bet"_a.none(),
-          "wheel"_a.none(), "table_max"_a.none(), "when_short"_a.none(), "mode"_a.none(), "max_spins"_a.none(),
-          "progress"_a.none());
+          "wheel"_a.none(), "table_max"_a.none(), "when_short"_a.none(), "mode"_a.none(), "start_list"_a.none(),
+          "max_spins"_a.none(), "progress"_a.none());
+    m.def("steps_length", &odds::steps_length, "table"_a.none(), "base_unit"_a.none(), "initial_balance"_a.none(),
+          "goal"_a.none(), "max_loss"_a.none(), nb::kw_only(), "wheel"_a.none(), "rule"_a.none(),
+          "table_max"_a.none(), "when_short"_a.none(), "max_spins"_a.none(), "progress"_a.none());
 
     using odds::BestRecord;
     nb::register_exception_translator(odds::translate_ceiling);

@@ -361,24 +361,16 @@ def strategy_odds(name: str | StepTable | Mapping[str, object] | os.PathLike[str
     A step table's chain is bounded at once by its box (balances x steps x held stakes).
     All refusals of a game are NotPlayable (a ValueError).
     """
-    table = _step_table(name)
+    table = _step_table(name, wheel=wheel, rule=rule, when_short=when_short, start_list=start_list)
     if table is not None:
-        if start_list is not None:
-            raise ValueError("start_list is for labouchere and reverse-labouchere only, not for a step table")
-        table = table.on(table.wheel if wheel is None else wheel)
-        raw = _engine.steps_odds(table.engine_rows(), base_unit, initial_balance, goal, max_loss,
-                                 wheel=table.wheel, rule=table.rule if rule is None else rule, table_max=table_max,
-                                 when_short=table.when_short if when_short is None else when_short,
+        rows, options = table
+        raw = _engine.steps_odds(rows, base_unit, initial_balance, goal, max_loss, **options, table_max=table_max,
                                  max_states=max_states, progress=progress)
-        return _record(GameOdds, raw)
-    if rule not in (None, "none"):
-        raise ValueError(f"rule={rule!r} applies to a step table's even-money bets, not to {name!r}: write the "
-                         f"system as a step table to play it under that rule")
-    # Only None takes the default: any other value, falsy or not, is the engine's to check.
-    raw = _engine.strategy_odds(name, base_unit, initial_balance, goal, max_loss, bet=bet,
-                                wheel="single" if wheel is None else wheel, table_max=table_max,
-                                when_short="stop" if when_short is None else when_short, mode=mode,
-                                start_list=start_list, max_states=max_states, progress=progress)
+    else:
+        raw = _engine.strategy_odds(name, base_unit, initial_balance, goal, max_loss, bet=bet,
+                                    **_system_terms(name, wheel=wheel, rule=rule, when_short=when_short),
+                                    table_max=table_max, mode=mode, start_list=start_list, max_states=max_states,
+                                    progress=progress)
     return _record(GameOdds, raw)
 
 
@@ -477,17 +469,39 @@ def game_length(base_unit: Amount, initial_balance: Amount, goal: Amount, max_lo
                                        max_spins=max_spins, progress=progress))
 
 
-def strategy_length(name: str, base_unit: Amount, initial_balance: Amount, goal: Amount, max_loss: Amount, *,
-                    bet: str = "even", wheel: str = "single", table_max: Amount | None = None,
-                    when_short: str = "stop", mode: str = "Normal", max_spins: int | None = None,
-                    progress: Progress | None = None) -> GameLength:
-    """How long a game of a betting system lasts (see game_length), with the terms and
-    refusals of strategy_odds; "drifting-lanterns" is game_length's. Labouchère and its
-    reverse are refused with NotOffered: their state is a whole list, which this walk of
-    (balance, place in the progression) does not hold."""
-    return _length(_engine.strategy_length(name, base_unit, initial_balance, goal, max_loss, bet=bet, wheel=wheel,
-                                           table_max=table_max, when_short=when_short, mode=mode,
-                                           max_spins=max_spins, progress=progress))
+def strategy_length(name: str | StepTable | Mapping[str, object] | os.PathLike[str], base_unit: Amount,
+                    initial_balance: Amount, goal: Amount, max_loss: Amount, *, bet: str = "even",
+                    wheel: str | None = None, table_max: Amount | None = None, when_short: str | None = None,
+                    mode: str = "Normal", start_list: Sequence[int] | None = None, rule: str | None = None,
+                    max_spins: int | None = None, progress: Progress | None = None) -> GameLength:
+    """How long a game of any strategy strategy_odds takes lasts (see game_length): a betting
+    system, labouchere and reverse-labouchere from their start_list, or a player's own step
+    table on its wheel under its rule; "drifting-lanterns" is game_length's. The arguments,
+    their defaults and the refusals of bad ones are strategy_odds's; max_spins and progress
+    game_length's.
+
+    The chain stepped is the one its solve walks, found by the same moves: a system's states
+    are (balance, place in the progression), a list system's (balance, whole list), a step
+    table's (balance, step, stake held en prison). It is kept whole while it is stepped: a
+    game with more states than fit MEMORY_BUDGET (fewer for a list system, whose lists are
+    kept too while they are found; for a step table its box, balances by steps by held
+    stakes, told from the terms at once), or max_spins times its states above
+    MOST_STATE_SPINS, is refused with a ValueError before any stepping. A list system's game
+    past the cap strategy_odds takes by default may still be stepped here (stepping solves
+    no cycles). The Endless refusals are strategy_odds's, but for a d'Alembert or Fibonacci
+    progression that climbs without end under a table limit: refused here even where
+    strategy_odds solves it."""
+    table = _step_table(name, wheel=wheel, rule=rule, when_short=when_short, start_list=start_list)
+    if table is not None:
+        rows, options = table
+        raw = _engine.steps_length(rows, base_unit, initial_balance, goal, max_loss, **options, table_max=table_max,
+                                   max_spins=max_spins, progress=progress)
+    else:
+        raw = _engine.strategy_length(name, base_unit, initial_balance, goal, max_loss, bet=bet,
+                                      **_system_terms(name, wheel=wheel, rule=rule, when_short=when_short),
+                                      table_max=table_max, mode=mode, start_list=start_list, max_spins=max_spins,
+                                      progress=progress)
+    return _length(raw)
 
 
 @dataclass(frozen=True, slots=True, repr=False)
@@ -822,34 +836,50 @@ def strategy_size(name: str | StepTable | Mapping[str, object] | os.PathLike[str
     start at; for a step table, the box its chain lies in, balances by steps by held stakes),
     and fits: whether strategy_odds takes it (bytes within MEMORY_BUDGET). Arguments as for
     strategy_odds, with the same refusals of bad ones."""
-    table = _step_table(name)
+    table = _step_table(name, wheel=wheel, rule=rule, when_short=when_short, start_list=start_list)
     if table is not None:
-        if start_list is not None:
-            raise ValueError("start_list is for labouchere and reverse-labouchere only, not for a step table")
-        table = table.on(table.wheel if wheel is None else wheel)
-        raw = _engine.steps_size(table.engine_rows(), base_unit, initial_balance, goal, max_loss, wheel=table.wheel,
-                                 rule=table.rule if rule is None else rule, table_max=table_max,
-                                 when_short=table.when_short if when_short is None else when_short)
+        rows, options = table
+        raw = _engine.steps_size(rows, base_unit, initial_balance, goal, max_loss, **options, table_max=table_max)
     else:
-        if rule not in (None, "none"):
-            raise ValueError(f"rule={rule!r} applies to a step table's even-money bets, not to {name!r}")
         raw = _engine.strategy_size(name, base_unit, initial_balance, goal, max_loss, bet=bet,
-                                    wheel="single" if wheel is None else wheel, table_max=table_max,
-                                    when_short="stop" if when_short is None else when_short, mode=mode,
-                                    start_list=start_list)
+                                    **_system_terms(name, wheel=wheel, rule=rule, when_short=when_short),
+                                    table_max=table_max, mode=mode, start_list=start_list)
     return GameSize(states=raw.states, levels=raw.levels, largest_level=raw.largest_level,
                     counted=raw.counted, bytes=raw.bytes, fits=raw.bytes <= MEMORY_BUDGET)
 
 
-def _step_table(name: object) -> StepTable | None:
-    """The step table `name` gives (itself, or a strategy file's), or None for a system's name."""
+_EngineRows = list[tuple[list[tuple[str, list[int], int]], int, int, int]]
+
+
+def _step_table(name: object, *, wheel: str | None, rule: str | None, when_short: str | None,
+                start_list: Sequence[int] | None) -> tuple[_EngineRows, dict[str, str]] | None:
+    """The step table `name` gives (itself, its JSON form or a strategy file's) as the engine
+    takes it, on the wheel and under the rule and when_short asked (None: the table's own):
+    (rows, the engine's wheel, rule and when_short); None for a system's name. A start_list
+    is refused: it is a list system's."""
     if isinstance(name, StepTable):
-        return name
-    if isinstance(name, Mapping):  # the JSON form, parsed
-        return from_data(name)
-    if isinstance(name, os.PathLike) or (isinstance(name, str) and name.lower().endswith((".toml", ".json"))):
-        return load_strategy(name)
-    return None
+        table = name
+    elif isinstance(name, Mapping):  # the JSON form, parsed
+        table = from_data(name)
+    elif isinstance(name, os.PathLike) or (isinstance(name, str) and name.lower().endswith((".toml", ".json"))):
+        table = load_strategy(name)
+    else:
+        return None
+    if start_list is not None:
+        raise ValueError("start_list is for labouchere and reverse-labouchere only, not for a step table")
+    table = table.on(table.wheel if wheel is None else wheel)
+    return table.engine_rows(), {"wheel": table.wheel, "rule": table.rule if rule is None else rule,
+                                 "when_short": table.when_short if when_short is None else when_short}
+
+
+def _system_terms(name: object, *, wheel: str | None, rule: str | None, when_short: str | None) -> dict[str, str]:
+    """A named system's wheel and when_short as the engine takes them (None: "single" and
+    "stop"; any other value, falsy or not, is the engine's to check); a rule other than
+    "none" is refused: it applies to a step table's even-money bets."""
+    if rule not in (None, "none"):
+        raise ValueError(f"rule={rule!r} applies to a step table's even-money bets, not to {name!r}: write the "
+                         f"system as a step table to play it under that rule")
+    return {"wheel": "single" if wheel is None else wheel, "when_short": "stop" if when_short is None else when_short}
 
 
 def bet_edge(kind: str, wheel: str = "single", rule: str = "none") -> float:

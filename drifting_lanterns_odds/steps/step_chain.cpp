@@ -20,7 +20,6 @@ using systems::Terms;
 using systems::WhenShort;
 
 constexpr std::uint32_t absent = std::numeric_limits<std::uint32_t>::max();
-constexpr std::uint32_t ends_flag = 1U << 31;  // in a move's target: an end, numbered below it
 constexpr std::uint32_t tick_every = 1U << 12;
 
 // One spin's stakes from a state: the step played (the first one after a restart) and the
@@ -213,7 +212,8 @@ private:
 };
 
 // The chain as found from the start: per state its index in the box, and its moves (a
-// state's number, or ends_flag | an end's number, with the pockets that lead there).
+// state's number, or ends_flag | an end's number, with the pockets that lead there) where
+// the solve keeps them (Keep).
 struct Chain {
     std::vector<std::uint32_t> number;  // per box index: the state's number, or absent
     std::vector<std::uint64_t> at;      // per state: its box index
@@ -221,6 +221,23 @@ struct Chain {
     std::vector<std::uint32_t> to;
     std::vector<std::uint32_t> pockets;
     std::vector<std::pair<std::int64_t, End>> ends;  // (balance, how)
+};
+
+// The solve's visitor: each state's moves kept in the chain.
+class Keep final : public ChainVisitor {
+public:
+    explicit Keep(Chain& chain) : c_(chain) {}
+
+    void state(std::span<const StepMove> moves) override {
+        for (const auto& [t, n] : moves) {
+            c_.to.push_back(t);
+            c_.pockets.push_back(n);
+        }
+        c_.first_move.push_back(c_.to.size());
+    }
+
+private:
+    Chain& c_;
 };
 
 class Explorer {
@@ -232,8 +249,10 @@ public:
 
     std::uint32_t start() { return settle(0, 0); }
 
-    void walk() {
-        std::vector<std::pair<std::uint32_t, std::uint32_t>> out;  // (target, pockets)
+    // Every state reachable from the start, its moves told to `visitor` (a start that is
+    // an end: none).
+    void walk(ChainVisitor& visitor) {
+        std::vector<StepMove> out;
         Moves scratch;
         for (std::size_t v = 0; v < c_.at.size(); ++v) {  // it grows while it is walked
             if (v % tick_every == 0) tick_(v, 3 * box_);
@@ -254,11 +273,7 @@ public:
                     m.held != 0 ? state(balance, p.step, m.held) : settle(balance + m.change, next[m.outcome]);
                 add(to, m.pockets);
             }
-            for (const auto& [t, n] : out) {
-                c_.to.push_back(t);
-                c_.pockets.push_back(n);
-            }
-            c_.first_move.push_back(c_.to.size());
+            visitor.state(out);
         }
     }
 
@@ -316,6 +331,13 @@ std::uint64_t bytes_of(const Chain& c) {
 
 }  // namespace
 
+void walk_steps(const Table& table, const Terms& terms, ChainVisitor& visitor, const Tick& tick) {
+    const Play play(table, terms);
+    Chain c;
+    Explorer explorer(play, c, box_size(table, terms), tick);
+    if ((explorer.start() & ends_flag) == 0) explorer.walk(visitor);
+}
+
 std::uint64_t box_size(const Table& table, const Terms& terms) {
     const Play play(table, terms);
     const std::int64_t width = std::max<std::int64_t>(play.target() - play.floor(), 0);
@@ -334,7 +356,8 @@ Figures solve_steps(const Table& table, const Terms& terms, const Money& money, 
     Chain c;
     Explorer explorer(play, c, box, tick);
     const std::uint32_t start = explorer.start();
-    if ((start & ends_flag) == 0) explorer.walk();
+    Keep keep(c);
+    if ((start & ends_flag) == 0) explorer.walk(keep);
     const std::size_t n = c.at.size();
     std::vector<double> visits;
     if ((start & ends_flag) == 0) {

@@ -8,6 +8,8 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
+#include <utility>
 #include <vector>
 
 #include "drifting_lanterns_odds/solve.hpp"
@@ -38,6 +40,30 @@ struct Table {
 
 // The number of states of the box the chain lies in: a bound on its states, from the terms.
 std::uint64_t box_size(const Table& table, const systems::Terms& terms);
+
+// A walk of the game's chain, the rules' one reading, tells each state's moves to a
+// visitor: the solve keeps them for its system, the length (duration.hpp) as its chain.
+// A move's target is a state's number (in the order the walk finds them, the start 0) or
+// ends_flag | an end's number; it is made by `pockets` of the wheel's (twins to one target
+// summed).
+inline constexpr std::uint32_t ends_flag = 1U << 31;
+using StepMove = std::pair<std::uint32_t, std::uint32_t>;  // (target, pockets)
+
+class ChainVisitor {
+public:
+    // The moves of the next state found.
+    virtual void state(std::span<const StepMove> moves) = 0;
+
+protected:
+    ~ChainVisitor() = default;
+};
+
+// Walks the chain of the game from its start as solve_steps does, telling `visitor` each
+// state's moves in the order the states are numbered; none when the game ends before its
+// first spin; a move's chance is its pockets over the wheel's (pockets_on(table.wheel)).
+// The walk keeps a number per state of the box (box_size): the caller bounds it first, below
+// ends_flag. Ticks as `tick(states walked, 3 * box)`.
+void walk_steps(const Table& table, const systems::Terms& terms, ChainVisitor& visitor, const Tick& tick);
 
 // The figures of the game (terms: target, floor, table_max and when_short; the bet and wheel
 // fields unused). Throws TooLarge before any work when the box is larger than

@@ -257,15 +257,26 @@ Size list_size(ListSystem, const Terms& terms, const std::vector<std::int64_t>&,
     return size;
 }
 
+FoundList find_list_chain(ListSystem system, const Terms& terms, const std::vector<std::int64_t>& start_list,
+                          std::uint64_t max_states, const Tick& tick) {
+    FoundList found;
+    if (terms.target <= 0) {
+        found.ended = End::goal;
+        return found;
+    }
+    // The explorer's lists go with it: what is found needs none of them.
+    Explorer explorer(system, terms, start_list, found.chain, max_states, tick);
+    const Stake start = explorer.place(0, explorer.start());
+    found.ended = start.end;
+    if (start.end == End::none) explorer.from(start);
+    return found;
+}
+
 Figures solve_list_system(ListSystem system, const Terms& terms, const std::vector<std::int64_t>& start_list,
                           const Money& money, std::uint64_t max_states, const Tick& tick) {
-    if (terms.target <= 0) return ended_at_start(End::goal, money);
-    FoundChain chain;
-    Explorer explorer(system, terms, start_list, chain, max_states, tick);
-    const Stake start = explorer.place(0, explorer.start());
-    if (start.end != End::none) return ended_at_start(start.end, money);
-    explorer.from(start);
-    return solve_found(chain, terms.win_chance(), money, tick);
+    FoundList found = find_list_chain(system, terms, start_list, max_states, tick);
+    if (found.ended != End::none) return ended_at_start(found.ended, money);
+    return solve_found(found.chain, terms.win_chance(), money, tick);
 }
 
 }  // namespace odds::systems

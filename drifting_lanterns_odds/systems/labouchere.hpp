@@ -68,6 +68,17 @@ std::string endless_list(ListSystem system, const Terms& terms);
 Size list_size(ListSystem system, const Terms& terms, const std::vector<std::int64_t>& start_list,
                std::uint64_t max_states);
 
+// The game's chain as its solve finds it, walked from the start (state 0) by the rules'
+// one reading: the solve and the length (duration.hpp) both take it. TooManyStates past
+// `max_states`; ticks as `tick(states found, a growing total)`. No state, and `ended` set,
+// when the game ends before its first spin.
+struct FoundList {
+    FoundChain chain;
+    End ended = End::none;
+};
+FoundList find_list_chain(ListSystem system, const Terms& terms, const std::vector<std::int64_t>& start_list,
+                          std::uint64_t max_states, const Tick& tick);
+
 // The figures of the game, as for the other systems.
 Figures solve_list_system(ListSystem system, const Terms& terms, const std::vector<std::int64_t>& start_list,
                           const Money& money, std::uint64_t max_states, const Tick& tick);

@@ -375,13 +375,11 @@ def limit_text(table_max: Money | None, currency: object = None, *, each_bet: bo
 
 
 def strategy_length(setting: Setting, progress: Progress | None = None) -> GameLength:
-    """How long one game of the setting's system lasts (the engine's GameLength: its spins'
-    percentiles and the chance it is still going after so many); Ctrl-C stops it."""
-    if setting.own_table:
-        raise BadSetting("the engine steps the named systems' games only, not a step table's")
+    """How long one game of the setting's strategy lasts, whatever it is (the engine's
+    GameLength: its spins' percentiles and the chance it is still going after so many);
+    Ctrl-C stops it."""
     package = engine()
     args, options = setting.strategy_arguments()
-    options.pop("rule")
     try:
         length: GameLength = package.strategy_length(*args, **options, progress=progress)
         return length

@@ -134,21 +134,21 @@ def odds(session: Session, game: check.Game, modes: Sequence[str], estimate: boo
     return list(zip(settings, results))
 
 
-def lengths(session: Session, settings: Sequence[Setting]) -> list[str]:
-    """How long each game lasts at the table's pace, worked out under its own bar: the
-    lines to print once the figures are."""
+def lengths(session: Session, games: Sequence[tuple[str, Setting]]) -> list[str]:
+    """How long each (label, game) lasts at the table's pace, worked out under its own bar:
+    the lines to print once the figures are."""
     console = session.console
     pace = session.host.catalog.timing.seconds_per_spin
     lines = [f"How long a game lasts, at {figures.duration(pace)} a spin:"]
-    for setting in settings:
-        bar = Bar(console.out, f"the length of the {setting.mode} game", delay=bar_delay())
+    for label, setting in games:
+        bar = Bar(console.out, f"the length of the {label} game", delay=bar_delay())
         try:
             text = length_text(strategy_length(setting, bar), pace)
         except BadSetting as e:
             text = f"not worked out ({e})"
         finally:
             bar.close()
-        lines.append(f"  {setting.mode}: {text}")
+        lines.append(f"  {label}: {text}")
     return lines
 
 
@@ -194,6 +194,7 @@ def own_odds(session: Session, game: check.Game) -> None:
                f"when short: {setting.when_short}")
     console.lines(report([setting], [result], session.host.catalog.timing, currency=currency, heading=heading,
                          heads=[name], wheel=setting.wheel, width=console.width))
+    console.lines(lengths(session, [(name, setting)]))
 
 
 def run(request: Request, console: Console) -> int:
@@ -204,7 +205,7 @@ def run(request: Request, console: Console) -> int:
         if own is not None:
             own_odds(session, game)
             return Status.DONE
-        length_lines = lengths(session, [game.setting.with_mode(m) for m in request.modes])
+        length_lines = lengths(session, [(m, game.setting.with_mode(m)) for m in request.modes])
         solved = odds(session, game, request.modes, request.estimate)
         for line in length_lines:
             console.line(line)

@@ -8,11 +8,12 @@ from PIL import Image
 
 from simhost.table import figures
 
-from .test_cli import simhost
+from .test_cli import ROOT, simhost
 
 engine = pytest.importorskip("drifting_lanterns_odds")
 
 PACE = 30  # seconds a spin, from the configuration below
+EXAMPLES = ROOT / "examples"
 
 
 @pytest.fixture
@@ -73,11 +74,12 @@ def test_odds_without_games_shows_no_night_and_writes_nothing(folder):
 
 def test_compare_prints_each_systems_length_and_night(folder):
     game = ("--base-unit", "2", "--balance", "100", "--goal", "20", "--max-loss", "60", "--bet", "dozen")
-    out = ran(folder, "compare", *game, "--systems", "martingale,flat,drifting-lanterns:Normal", "--games", "5",
-              "--data", "data")
+    out = ran(folder, "compare", *game, "--systems", "martingale,flat,labouchere,drifting-lanterns:Normal", "--games",
+              "5", "--data", "data")
     lines = out.splitlines()
     nights = {}
     for name, mode, label in (("martingale", "Normal", "Martingale"), ("flat", "Normal", "Flat"),
+                              ("labouchere", "Normal", "Labouchère"),
                               ("drifting-lanterns", "Normal", "Drifting Lanterns (Normal mode)")):
         length = engine.strategy_length(name, 2, 100, 20, 60, bet="dozen", mode=mode)
         assert any(line.startswith(f"  {label}: {length_line(length)}") for line in lines), label
@@ -89,6 +91,20 @@ def test_compare_prints_each_systems_length_and_night(folder):
     best_first = sorted(nights, key=lambda label: -nights[label].chance_ahead)
     assert shown == [f"  {label}: {night_line(nights[label])}" for label in best_first]
     chart_of(folder, out)
+
+
+@pytest.mark.parametrize("command", ["odds", "compare"])
+def test_a_strategy_files_game_gets_its_length(folder, command):
+    # The file's own step table is stepped as the systems are: its row, or its figures, say
+    # how long its game lasts, not that it was not worked out.
+    file = EXAMPLES / "capped-martingale.toml"
+    game = ("--base-unit", "1", "--balance", "100", "--goal", "20", "--max-loss", "60")
+    systems = ("--systems", "flat") if command == "compare" else ()
+    out = ran(folder, command, *game, *systems, "--strategy", str(file), "--data", "data")
+    assert "not worked out" not in out
+    length = engine.strategy_length(file, 1, 100, 20, 60)
+    assert length.complete
+    assert f"  Capped martingale: {length_line(length)} (at most 1 in 100 lasts longer)" in out.splitlines()
 
 
 @pytest.mark.parametrize("command", ["odds", "compare"])
