@@ -46,7 +46,7 @@ std::uint64_t box_size(const Table& table, const systems::Terms& terms);
 // A move's target is a state's number (in the order the walk finds them, the start 0) or
 // ends_flag | an end's number; it is made by `pockets` of the wheel's (twins to one target
 // summed).
-inline constexpr std::uint32_t ends_flag = 1U << 31;
+using systems::ends_flag;
 using StepMove = std::pair<std::uint32_t, std::uint32_t>;  // (target, pockets)
 
 class ChainVisitor {
@@ -55,6 +55,11 @@ public:
     virtual void state(std::span<const StepMove> moves) = 0;
 
 protected:
+    ChainVisitor() = default;
+    ChainVisitor(const ChainVisitor&) = default;
+    ChainVisitor(ChainVisitor&&) = default;
+    ChainVisitor& operator=(const ChainVisitor&) = default;
+    ChainVisitor& operator=(ChainVisitor&&) = default;
     ~ChainVisitor() = default;
 };
 
