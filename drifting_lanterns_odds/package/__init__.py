@@ -361,16 +361,9 @@ def strategy_odds(name: str | StepTable | Mapping[str, object] | os.PathLike[str
     A step table's chain is bounded at once by its box (balances x steps x held stakes).
     All refusals of a game are NotPlayable (a ValueError).
     """
-    table = _step_table(name, wheel=wheel, rule=rule, when_short=when_short, start_list=start_list)
-    if table is not None:
-        rows, options = table
-        raw = _engine.steps_odds(rows, base_unit, initial_balance, goal, max_loss, **options, table_max=table_max,
-                                 max_states=max_states, progress=progress)
-    else:
-        raw = _engine.strategy_odds(name, base_unit, initial_balance, goal, max_loss, bet=bet,
-                                    **_system_terms(name, wheel=wheel, rule=rule, when_short=when_short),
-                                    table_max=table_max, mode=mode, start_list=start_list, max_states=max_states,
-                                    progress=progress)
+    raw = _engine_call(_engine.steps_odds, _engine.strategy_odds, name, (base_unit, initial_balance, goal, max_loss),
+                       bet=bet, wheel=wheel, rule=rule, when_short=when_short, mode=mode, start_list=start_list,
+                       table_max=table_max, max_states=max_states, progress=progress)
     return _record(GameOdds, raw)
 
 
@@ -491,16 +484,10 @@ def strategy_length(name: str | StepTable | Mapping[str, object] | os.PathLike[s
     no cycles). The Endless refusals are strategy_odds's, but for a d'Alembert or Fibonacci
     progression that climbs without end under a table limit: refused here even where
     strategy_odds solves it."""
-    table = _step_table(name, wheel=wheel, rule=rule, when_short=when_short, start_list=start_list)
-    if table is not None:
-        rows, options = table
-        raw = _engine.steps_length(rows, base_unit, initial_balance, goal, max_loss, **options, table_max=table_max,
-                                   max_spins=max_spins, progress=progress)
-    else:
-        raw = _engine.strategy_length(name, base_unit, initial_balance, goal, max_loss, bet=bet,
-                                      **_system_terms(name, wheel=wheel, rule=rule, when_short=when_short),
-                                      table_max=table_max, mode=mode, start_list=start_list, max_spins=max_spins,
-                                      progress=progress)
+    raw = _engine_call(_engine.steps_length, _engine.strategy_length, name,
+                       (base_unit, initial_balance, goal, max_loss), bet=bet, wheel=wheel, rule=rule,
+                       when_short=when_short, mode=mode, start_list=start_list, table_max=table_max,
+                       max_spins=max_spins, progress=progress)
     return _length(raw)
 
 
@@ -836,19 +823,29 @@ def strategy_size(name: str | StepTable | Mapping[str, object] | os.PathLike[str
     start at; for a step table, the box its chain lies in, balances by steps by held stakes),
     and fits: whether strategy_odds takes it (bytes within MEMORY_BUDGET). Arguments as for
     strategy_odds, with the same refusals of bad ones."""
-    table = _step_table(name, wheel=wheel, rule=rule, when_short=when_short, start_list=start_list)
-    if table is not None:
-        rows, options = table
-        raw = _engine.steps_size(rows, base_unit, initial_balance, goal, max_loss, **options, table_max=table_max)
-    else:
-        raw = _engine.strategy_size(name, base_unit, initial_balance, goal, max_loss, bet=bet,
-                                    **_system_terms(name, wheel=wheel, rule=rule, when_short=when_short),
-                                    table_max=table_max, mode=mode, start_list=start_list)
+    raw = _engine_call(_engine.steps_size, _engine.strategy_size, name, (base_unit, initial_balance, goal, max_loss),
+                       bet=bet, wheel=wheel, rule=rule, when_short=when_short, mode=mode, start_list=start_list,
+                       table_max=table_max)
     return GameSize(states=raw.states, levels=raw.levels, largest_level=raw.largest_level,
                     counted=raw.counted, bytes=raw.bytes, fits=raw.bytes <= MEMORY_BUDGET)
 
 
 _EngineRows = list[tuple[list[tuple[str, list[int], int]], int, int, int]]
+_Raw = TypeVar("_Raw")
+
+
+def _engine_call(on_steps: Callable[..., _Raw], on_system: Callable[..., _Raw], name: object,
+                 amounts: tuple[Amount, Amount, Amount, Amount], *, bet: str, wheel: str | None, rule: str | None,
+                 when_short: str | None, mode: str, start_list: Sequence[int] | None, table_max: Amount | None,
+                 **extra: object) -> _Raw:
+    """One call of the engine for any strategy: `on_steps` for a step table (its rows, then
+    its wheel, rule and when_short), `on_system` for a system's name; `extra` to either."""
+    table = _step_table(name, wheel=wheel, rule=rule, when_short=when_short, start_list=start_list)
+    if table is not None:
+        rows, options = table
+        return on_steps(rows, *amounts, **options, table_max=table_max, **extra)
+    return on_system(name, *amounts, bet=bet, **_system_terms(name, wheel=wheel, rule=rule, when_short=when_short),
+                     table_max=table_max, mode=mode, start_list=start_list, **extra)
 
 
 def _step_table(name: object, *, wheel: str | None, rule: str | None, when_short: str | None,

@@ -95,21 +95,14 @@ def settings():
     """Every system, bet and rule when short, under a table limit; Drifting Lanterns in both
     modes with and without a limit."""
     out = []
-    for name in CLASSIC:
+    for name in [*CLASSIC, *LISTS]:
         for bet in odds.BETS:
             for when_short in odds.WHEN_SHORT:
                 if when_short == "cap" and PAYS[bet] >= ENDLESS_WITH_CAP.get(name, math.inf):
                     continue
                 wheel = "double" if bet == "dozen" else "single"
                 out.append((name, (1, 40, 12, 20), dict(bet=bet, wheel=wheel, when_short=when_short, table_max=6)))
-    for name in LISTS:
-        for bet in odds.BETS:
-            for when_short in odds.WHEN_SHORT:
-                if when_short == "cap" and PAYS[bet] >= ENDLESS_WITH_CAP.get(name, math.inf):
-                    continue
-                wheel = "double" if bet == "dozen" else "single"
-                out.append((name, (1, 40, 12, 20), dict(bet=bet, wheel=wheel, when_short=when_short, table_max=6)))
-        out.append((name, (1, 50, 10, 20), dict(start_list=(2, 1, 3))))
+    out += [(name, (1, 50, 10, 20), dict(start_list=(2, 1, 3))) for name in LISTS]
     for mode in ("Normal", "Conservative"):
         for table_max in (None, 18):
             out.append(("drifting-lanterns", (1, 300, 30, 200), dict(mode=mode, table_max=table_max)))
