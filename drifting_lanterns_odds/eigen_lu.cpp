@@ -11,7 +11,9 @@ struct EigenLU::Factors {
     Factors& operator=(const Factors&) = delete;
     Factors(Factors&&) = delete;
     Factors& operator=(Factors&&) = delete;
-    virtual bool factor(const Eigen::SparseMatrix<double>& a) = 0;
+    virtual void analyse(const Eigen::SparseMatrix<double>& a) = 0;
+    virtual bool factorise(const Eigen::SparseMatrix<double>& a) = 0;
+    [[nodiscard]] virtual std::uint64_t entries() const = 0;
     [[nodiscard]] virtual Eigen::VectorXd solve(const Eigen::VectorXd& b) const = 0;
     [[nodiscard]] virtual Eigen::VectorXd solve_transposed(const Eigen::VectorXd& b) = 0;
 };
@@ -22,10 +24,12 @@ template <class Ordering>
 struct Ordered final : EigenLU::Factors {
     Eigen::SparseLU<Eigen::SparseMatrix<double>, Ordering> lu;
 
-    bool factor(const Eigen::SparseMatrix<double>& a) override {
-        lu.compute(a);
+    void analyse(const Eigen::SparseMatrix<double>& a) override { lu.analyzePattern(a); }
+    bool factorise(const Eigen::SparseMatrix<double>& a) override {
+        lu.factorize(a);
         return lu.info() == Eigen::Success;
     }
+    [[nodiscard]] std::uint64_t entries() const override { return static_cast<std::uint64_t>(lu.nnzL() + lu.nnzU()); }
     [[nodiscard]] Eigen::VectorXd solve(const Eigen::VectorXd& b) const override { return lu.solve(b); }
     [[nodiscard]] Eigen::VectorXd solve_transposed(const Eigen::VectorXd& b) override {
         return lu.transpose().solve(b);
@@ -43,7 +47,16 @@ EigenLU::~EigenLU() = default;
 EigenLU::EigenLU(EigenLU&&) noexcept = default;
 EigenLU& EigenLU::operator=(EigenLU&&) noexcept = default;
 
-bool EigenLU::factor(const Eigen::SparseMatrix<double>& a) { return factors_->factor(a); }
+bool EigenLU::factor(const Eigen::SparseMatrix<double>& a) {
+    factors_->analyse(a);
+    return factors_->factorise(a);
+}
+
+void EigenLU::analyse(const Eigen::SparseMatrix<double>& a) { factors_->analyse(a); }
+
+bool EigenLU::factorise(const Eigen::SparseMatrix<double>& a) { return factors_->factorise(a); }
+
+std::uint64_t EigenLU::entries() const { return factors_->entries(); }
 
 Eigen::VectorXd EigenLU::solve(const Eigen::VectorXd& b) const { return factors_->solve(b); }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <Eigen/SparseCore>
+#include <cstdint>
 #include <memory>
 
 namespace odds {
@@ -21,8 +22,14 @@ public:
     EigenLU(const EigenLU&) = delete;
     EigenLU& operator=(const EigenLU&) = delete;
 
-    // Factorises `a`; false where Eigen cannot (a singular matrix).
+    // Factorises `a`; false where Eigen cannot (a singular matrix). The same as the order
+    // of its pattern (analyse) and then its factors (factorise), which the benchmarks time
+    // apart.
     [[nodiscard]] bool factor(const Eigen::SparseMatrix<double>& a);
+    void analyse(const Eigen::SparseMatrix<double>& a);
+    [[nodiscard]] bool factorise(const Eigen::SparseMatrix<double>& a);
+    // The entries of the last factors, L's and U's, their diagonals counted once each.
+    [[nodiscard]] std::uint64_t entries() const;
     // x with A x = b, and with Aᵀ x = b, by the last factorisation (Eigen's view of the
     // transposed factors is taken from a mutable solver).
     [[nodiscard]] Eigen::VectorXd solve(const Eigen::VectorXd& b) const;

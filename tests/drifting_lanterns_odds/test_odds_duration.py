@@ -267,8 +267,11 @@ def test_refusals_say_what_to_change(call, error, words):
     (progression((1, 2, 4, 8), lambda i: 0, lambda i: (i + 1) % 4), (0.01, 10_000, 10_000, 10_000),
      rf"this step table's chain spans 8000000 states \(balances by steps\), more than the "
      rf"{_engine.memory_budget // 160} its length"),
-    ("labouchere", (1, 1000, 200, 200), rf"this game's chain has more than {_engine.memory_budget // 200} states, "
-                                        r"more than its length"),
+    # Its walk to the refusal (5 million lists, 18 s) runs in the plain build only: the
+    # sanitized one checks the same walk on the smaller games above.
+    pytest.param("labouchere", (1, 1000, 200, 200),
+                 rf"this game's chain has more than {_engine.memory_budget // 200} states, more than its length",
+                 marks=pytest.mark.skipif(bool(os.environ.get("DL_SANITIZED")), reason="the plain run's: 18 s")),
 ], ids=["step table", "labouchere"])
 def test_a_chain_past_the_memory_its_length_may_keep_is_refused(name, args, words):
     with pytest.raises(ValueError, match=words + r" can be stepped over in memory: choose a larger base unit"):

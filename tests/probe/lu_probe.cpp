@@ -1,16 +1,16 @@
 // Test- and bench-only: the chains' sparse LU (sparse_lu.hpp) and Eigen's SparseLU with
-// COLAMD on one matrix given by its entries (duplicates summed), for their agreement, the
+// COLAMD (through eigen_lu.hpp, where it is compiled once) on one matrix given by its entries (duplicates summed), for their agreement, the
 // LU's ticks and refusals, and a side-by-side measure of both.
 #include <nanobind/nanobind.h>
 #include <nanobind/stl/tuple.h>
 #include <nanobind/stl/vector.h>
 
 #include <Eigen/SparseCore>
-#include <Eigen/SparseLU>
 #include <chrono>
 #include <stdexcept>
 #include <vector>
 
+#include "drifting_lanterns_odds/eigen_lu.hpp"
 #include "drifting_lanterns_odds/sparse_lu.hpp"
 
 namespace nb = nanobind;
@@ -66,14 +66,14 @@ nb::tuple eigen_lu(int n, const std::vector<int>& rows, const std::vector<int>& 
     const Matrix a = matrix_of(n, rows, cols, values);
     using clock = std::chrono::steady_clock;
     const auto began = clock::now();
-    Eigen::SparseLU<Matrix, Eigen::COLAMDOrdering<int>> lu;
-    lu.analyzePattern(a);
+    odds::EigenLU lu(odds::EigenLU::Order::colamd);
+    lu.analyse(a);
     const auto counted = clock::now();
-    lu.factorize(a);
+    const bool factorised_ok = lu.factorise(a);
     const auto factorised = clock::now();
-    if (lu.info() != Eigen::Success) throw std::runtime_error("Eigen's SparseLU failed");
+    if (!factorised_ok) throw std::runtime_error("Eigen's SparseLU failed");
     const Eigen::VectorXd x = lu.solve(Eigen::Map<const Eigen::VectorXd>(b.data(), n));
-    const auto entries = static_cast<std::uint64_t>(lu.nnzL() + lu.nnzU()) - 2 * static_cast<std::uint64_t>(n);
+    const auto entries = lu.entries() - 2 * static_cast<std::uint64_t>(n);
     return nb::make_tuple(std::vector<double>(x.data(), x.data() + n), entries,
                           std::chrono::duration<double>(counted - began).count(),
                           std::chrono::duration<double>(factorised - counted).count());
