@@ -303,14 +303,15 @@ def test_no_leak_in_the_evaluation(dl, wheel, monkeypatch):
         ("simulator: the wheel fails", lambda: simulate([0, 13, 30], Injected, fail_after=2), 300),
         ("simulator: a result that is no number", lambda: simulate(["13"], TypeError), 300),
         ("simulator: text amounts", lambda: simulate([17], TypeError, amounts=(1, "100", 10, 50)), 300),
-        # An estimate plays 10000 games: a leak in a game would grow a round by thousands.
-        ("estimate: 10000 games", lambda: estimate([0, 17, 13, 4, 30, 21, 5]), 20),
+        # An estimate plays 10000 games: a leak in a game would grow a round by a hundred
+        # thousand blocks, and one of an object a call, by 12, past NOISE.
+        ("estimate: 10000 games", lambda: estimate([0, 17, 13, 4, 30, 21, 5]), 12),
         ("estimate: the wheel fails after some games",
-         lambda: estimate([0, 17, 13, 4, 30, 21, 5], Injected, fail_after=2000), 20),
+         lambda: estimate([0, 17, 13, 4, 30, 21, 5], Injected, fail_after=2000), 12),
         ("estimate: already_checked without a truth value", lambda: estimate([17], Injected,
                                                                               already_checked=NoTruth()), 100),
-        ("estimate: the simulator rebound", lambda: estimate_rebound(), 20),
-        ("base unit: three candidates", lambda: search([0.5, Money(1.0), 2, 1000]), 20),
+        ("estimate: the simulator rebound", lambda: estimate_rebound(), 12),
+        ("base unit: three candidates", lambda: search([0.5, Money(1.0), 2, 1000]), 12),
         ("base unit: the host fails", lambda: search(fail, Injected), 100),
         ("base unit: candidates that are no numbers", lambda: search(["1", "2"], TypeError), 100),
     ]
