@@ -152,6 +152,7 @@ ForwardChain list_chain(systems::ListSystem system, const systems::Terms& terms,
         throw TooLongToStep(more_states_than(budget.most_states));
     }
     if (found.ended != End::none) return chain;
+    found.chain.table.drop_index();  // the moves are all that is read from here on
     // The solve's chain, read as moves: a win with the bet's chance, a loss with the rest;
     // a move to an end leaves the chain.
     const systems::FoundChain& c = found.chain;
